@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/molecule.h"
+#include "core/ring_perception_work.h"
 #include "platform/random.h"
 
 namespace {
@@ -69,15 +70,31 @@ std::unique_ptr<TSimpleMolecule> everydayMolecule(platform::RandomGenerator& ran
     return build(codes, bonds);
 }
 
-void BM_PerceiveEverydayMolecules(benchmark::State& state) {
+std::vector<std::unique_ptr<TSimpleMolecule>> everydayMolecules() {
     platform::RandomGenerator random(7);
     std::vector<std::unique_ptr<TSimpleMolecule>> molecules;
     for (int i = 0; i < 5000; ++i) molecules.push_back(everydayMolecule(random));
+    return molecules;
+}
+
+// As a caller that prepares many structures does: one set of lists lent to every pass.
+void BM_PerceiveEverydayMolecules(benchmark::State& state) {
+    const auto molecules = everydayMolecules();
+    core::RingPerceptionWork work;
+    for (auto _ : state)
+        for (auto& mol : molecules) mol->AllAboutCycles(work);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(molecules.size()));
+}
+BENCHMARK(BM_PerceiveEverydayMolecules)->Unit(benchmark::kMillisecond);
+
+// Each pass in lists of its own, as a caller that perceives one molecule has it.
+void BM_PerceiveEverydayMoleculesInListsOfTheirOwn(benchmark::State& state) {
+    const auto molecules = everydayMolecules();
     for (auto _ : state)
         for (auto& mol : molecules) mol->AllAboutCycles();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(molecules.size()));
 }
-BENCHMARK(BM_PerceiveEverydayMolecules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PerceiveEverydayMoleculesInListsOfTheirOwn)->Unit(benchmark::kMillisecond);
 
 // A row of fused rings, every bond aromatic (polyacene), or a square grid of fused rings (a graphite
 // sheet, where each wave spreads in two dimensions).
@@ -107,7 +124,8 @@ std::unique_ptr<TSimpleMolecule> fusedGrid(int side) {
 
 void BM_PerceiveFusedRow(benchmark::State& state) {
     auto mol = fusedRow(static_cast<int>(state.range(0)));
-    for (auto _ : state) mol->AllAboutCycles();
+    core::RingPerceptionWork work;
+    for (auto _ : state) mol->AllAboutCycles(work);
     state.SetComplexityN(state.range(0));
     state.counters["bonds"] = mol->nBonds();
 }
@@ -115,7 +133,8 @@ BENCHMARK(BM_PerceiveFusedRow)->RangeMultiplier(10)->Range(10, 10000)->Complexit
 
 void BM_PerceiveFusedGrid(benchmark::State& state) {
     auto mol = fusedGrid(static_cast<int>(state.range(0)));
-    for (auto _ : state) mol->AllAboutCycles();
+    core::RingPerceptionWork work;
+    for (auto _ : state) mol->AllAboutCycles(work);
     state.SetComplexityN(state.range(0) * state.range(0));
     state.counters["bonds"] = mol->nBonds();
 }
@@ -134,7 +153,8 @@ void BM_PerceiveRingsOnALongChain(benchmark::State& state) {
         bonds.push_back({base + 5, anchor, 1});
     }
     auto mol = build(std::vector<int>(static_cast<std::size_t>(n), 6), bonds);
-    for (auto _ : state) mol->AllAboutCycles();
+    core::RingPerceptionWork work;
+    for (auto _ : state) mol->AllAboutCycles(work);
     state.SetComplexityN(length);
 }
 BENCHMARK(BM_PerceiveRingsOnALongChain)->RangeMultiplier(8)->Range(64, 32768)->Complexity()->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "core/chem_codes.h"
+#include "core/plane_vector.h"
 #include "core/smallest_rings.h"
 #include "platform/errors.h"
 
@@ -29,26 +30,6 @@ constexpr std::array<std::array<double, 2>, 4> kStandardDirections{{{0, 1}, {0.5
 constexpr double kCoincident = 0.05;
 constexpr int kMaxRingsAtAtom = 3;
 
-struct Vec {
-    double x = 0, y = 0;
-};
-
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-double length(Vec v) { return std::hypot(v.x, v.y); }
-
-// v / |v|; v itself when its length is exactly 0.
-Vec unit(Vec v) {
-    const double l = length(v);
-    return l == 0 ? v : Vec{v.x / l, v.y / l};
-}
-
-Vec turn(Vec v, double angle) {
-    const double c = std::cos(angle), s = std::sin(angle);
-    return {v.x * c + v.y * s, -v.x * s + v.y * c};
-}
-
 void snap(double& XV, double& YV) {
     for (const auto& [X, Y] : kStandardDirections)
         if (std::abs(std::abs(XV) - X) < kSnapTolerance && std::abs(std::abs(YV) - Y) < kSnapTolerance) {
@@ -57,11 +38,11 @@ void snap(double& XV, double& YV) {
         }
 }
 
-Vec position(const TAtomArray& atoms, std::uint32_t a) { return {atoms.GetXCoor(a), atoms.GetYCoor(a)}; }
+PlaneVector position(const TAtomArray& atoms, std::uint32_t a) { return {atoms.GetXCoor(a), atoms.GetYCoor(a)}; }
 
-Vec centroid(const TAtomArray& atoms) {
+PlaneVector centroid(const TAtomArray& atoms) {
     const std::uint32_t n = atoms.NAtoms();
-    Vec sum;
+    PlaneVector sum;
     if (n == 0) return sum;
     for (std::uint32_t a = 1; a <= n; ++a) sum = sum + position(atoms, a);
     return {sum.x / n, sum.y / n};
@@ -93,7 +74,7 @@ private:
 // Whether (x, y) lies inside the box (inclusive).
 struct Box {
     double minX, minY, maxX, maxY;
-    bool contains(Vec p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+    bool contains(PlaneVector p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
 };
 
 // The bonds of the first ring found at an atom, which the others are compared with; held in place
@@ -124,12 +105,12 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
     YV = 0;
     if (!validAtom(AN, FAtom.NAtoms())) return;
     const Neighbours neighbours(FAtom, AN);
-    const Vec here = position(FAtom, AN);
+    const PlaneVector here = position(FAtom, AN);
     if (neighbours.empty()) return;
 
     if (neighbours.size() == 1) {
         const std::uint32_t n = neighbours[0];
-        const Vec toNeighbour = position(FAtom, n) - here;
+        const PlaneVector toNeighbour = position(FAtom, n) - here;
         const double d = length(toNeighbour);
         if (d == 0) {
             XV = kFallbackX;
@@ -152,7 +133,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
                 std::uint32_t second;
                 if (further.size() == 2) second = further[0] == AN ? further[1] : further[0];
                 else second = FarthestNeighbour(n, AN);
-                Vec v = position(FAtom, second) - here;
+                PlaneVector v = position(FAtom, second) - here;
                 const double lv = length(v);
                 if (lv != 0) v = {v.x / lv, v.y / lv};
                 const double G = t * v.x - v.y * l;
@@ -170,7 +151,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
     counted.fill(true);
     if (count == 3 && RingAtomUnitVector(AN, 0, XV, YV, nullptr)) return;
     // Each bond and its length, measured once for every use below.
-    std::array<Vec, kMaxAtomNeighbours> bond;
+    std::array<PlaneVector, kMaxAtomNeighbours> bond;
     std::array<double, kMaxAtomNeighbours> bondLength;
     for (std::size_t i = 0; i < count; ++i) {
         bond[i] = position(FAtom, neighbours[i]) - here;
@@ -178,16 +159,16 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
     }
     // unit(bond[i]), with the length measured.
     auto along = [&](std::size_t i) {
-        return bondLength[i] == 0 ? bond[i] : Vec{bond[i].x / bondLength[i], bond[i].y / bondLength[i]};
+        return bondLength[i] == 0 ? bond[i] : PlaneVector{bond[i].x / bondLength[i], bond[i].y / bondLength[i]};
     };
     if (count == 3) {
-        std::array<Vec, 3> e;
+        std::array<PlaneVector, 3> e;
         for (std::size_t i = 0; i < 3; ++i) e[i] = along(i);
         // A neighbour drawn at 30 degrees to one of two others that stand at 120 degrees (or at 90 and
         // 150) is a label or a crowded substituent; leaving it out lets the other two decide.
         constexpr std::size_t others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
         for (std::size_t i = 0; i < 3; ++i) {
-            const Vec a = e[others[i][0]], b = e[others[i][1]];
+            const PlaneVector a = e[others[i][0]], b = e[others[i][1]];
             const double B = dot(a, b), E = dot(e[i], a), F = dot(e[i], b);
             if (std::abs(B + 0.5) >= 0.05) continue;
             const bool leftOut = std::abs(E - kHalfRootThree) < 0.05 || std::abs(F - kHalfRootThree) < 0.05 ||
@@ -199,12 +180,12 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
             }
         }
     }
-    Vec sum;
+    PlaneVector sum;
     for (std::size_t i = 0; i < count; ++i) {
         if (!counted[i]) continue;
-        const Vec v = bond[i];
+        const PlaneVector v = bond[i];
         const double d = bondLength[i] < kCoincident ? 1 : bondLength[i];
-        sum = sum - Vec{v.x / d, v.y / d};
+        sum = sum - PlaneVector{v.x / d, v.y / d};
     }
     if (const double l = length(sum); l > kCoincident) {
         XV = sum.x / l;
@@ -215,7 +196,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
             YV = kFallbackY;
             return;
         }
-        const Vec u = along(0);
+        const PlaneVector u = along(0);
         XV = -u.y;
         YV = -u.x;
     } else if (count == 3) {
@@ -223,7 +204,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
         std::size_t k = 0;
         double smallest = 1e5;
         for (std::size_t i = 0; i < 3; ++i) {
-            const Vec v = bond[i];
+            const PlaneVector v = bond[i];
             const double d = bondLength[i];
             if (d < kCoincident) {
                 XV = kFallbackX;
@@ -237,7 +218,7 @@ void TSimpleMolecule::UnitVector(std::uint32_t AN, double& XV, double& YV) const
             }
         }
         const double pi = 4 * std::atan(1.0);
-        const Vec u = turn(along(k), 150 * pi / 180);
+        const PlaneVector u = turn(along(k), 150 * pi / 180);
         XV = u.x;
         YV = u.y;
     } else {
@@ -260,7 +241,7 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
 
     struct RingAtBond {
         std::uint32_t bond;
-        Vec centre;
+        PlaneVector centre;
     };
     std::array<RingAtBond, kMaxRingsAtAtom> found;
     std::size_t ringCount = 0;
@@ -288,7 +269,7 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
                 if (std::find(reference.begin(), reference.end(), rb) != reference.end()) ++shared;
             if (shared > 1 && shared < reference.size()) overlap = true;
         }
-        Vec sum;
+        PlaneVector sum;
         for (const std::uint16_t rb : ring)
             sum = sum + position(FAtom, FBond.GetAtomNumber(rb, 1)) + position(FAtom, FBond.GetAtomNumber(rb, 2));
         found[ringCount++] = {b, {sum.x / (2.0 * size), sum.y / (2.0 * size)}};
@@ -297,24 +278,24 @@ bool TSimpleMolecule::RingAtomUnitVector(std::uint32_t AN, std::uint32_t BN, dou
     const std::span<RingAtBond> rings(found.data(), ringCount);
     if (rings.size() == 2) {
         // Both bonds lie in one ring: point away from the rest of the molecule instead.
-        const Vec middle = centroid(FAtom);
+        const PlaneVector middle = centroid(FAtom);
         for (RingAtBond& r : rings) r.centre = middle;
     }
 
-    const Vec here = position(FAtom, AN);
+    const PlaneVector here = position(FAtom, AN);
     bool degenerate = false;
     bool written = false;
     double best = 0;
     for (const RingAtBond& r : rings) {
         const std::uint32_t other =
             FBond.GetAtomNumber(r.bond, 1) == AN ? FBond.GetAtomNumber(r.bond, 2) : FBond.GetAtomNumber(r.bond, 1);
-        const Vec d = position(FAtom, other) - here;
+        const PlaneVector d = position(FAtom, other) - here;
         const double l = length(d);
         if (l == 0) {
             degenerate = true;
             continue;
         }
-        const Vec mirrored = here - d;
+        const PlaneVector mirrored = here - d;
         double nearest = 1e9;
         for (const RingAtBond& c : rings) nearest = std::min(nearest, length(mirrored - c.centre));
         if (nearest > best) {
@@ -333,12 +314,12 @@ std::uint32_t TSimpleMolecule::FarthestNeighbour(std::uint32_t atom, std::uint32
         throw platform::EInOutError("Cannot use this method for number of connected atoms less than 2.");
     const Neighbours neighbours(FAtom, atom);
     if (neighbours.size() < 2) throw platform::EInOutError("Cannot use this method for number of connected atoms less than 2.");
-    const Vec middle = centroid(FAtom);
+    const PlaneVector middle = centroid(FAtom);
     std::uint32_t result = 0;
     double farthest = -1;
     for (std::uint32_t x : neighbours) {
         if (x == excluded) continue;
-        const Vec d = position(FAtom, x) - middle;
+        const PlaneVector d = position(FAtom, x) - middle;
         const double squared = dot(d, d);
         if (result == 0 || squared > farthest) {
             result = x;
@@ -375,21 +356,21 @@ void TSimpleMolecule::suggestUV(std::uint32_t atom, std::int32_t attachmentCount
     const int substituentClass = small ? 1 : medium ? 2 : 3;
     if (substituentClass == 2) Scale = 0.5;
 
-    const Vec here = position(FAtom, atom);
+    const PlaneVector here = position(FAtom, atom);
     const Neighbours neighbours(FAtom, atom);
     if (substituentClass != 3) {
         // Continue the bond from the neighbour whose straight continuation is farthest from the
         // atoms already there.
         double smallest = 1e6;
         for (std::uint32_t p : neighbours) {
-            const Vec ahead = here + unit(here - position(FAtom, p));
+            const PlaneVector ahead = here + unit(here - position(FAtom, p));
             const std::uint32_t q = NearestAtom(atom, ahead.x, ahead.y);
             if (q == 0) continue;
-            const Vec gap = position(FAtom, q) - ahead;
+            const PlaneVector gap = position(FAtom, q) - ahead;
             const double d = dot(gap, gap);
             if (d < smallest) {
                 smallest = d;
-                const Vec u = unit(here - position(FAtom, p));
+                const PlaneVector u = unit(here - position(FAtom, p));
                 UX = u.x;
                 UY = u.y;
             }
@@ -399,7 +380,7 @@ void TSimpleMolecule::suggestUV(std::uint32_t atom, std::int32_t attachmentCount
 
     double minX = here.x, maxX = here.x, minY = here.y, maxY = here.y;
     for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
-        const Vec p = position(FAtom, a);
+        const PlaneVector p = position(FAtom, a);
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y);
@@ -410,26 +391,26 @@ void TSimpleMolecule::suggestUV(std::uint32_t atom, std::int32_t attachmentCount
     // The score of a direction: 1 plus the atoms that lie within half a bond length of the ray from
     // the atom in that direction, as far as the box reaches; a direction through free space scores 1.
     const double crowded = AverageBondLength() / 2;
-    auto score = [&](Vec e) {
+    auto score = [&](PlaneVector e) {
         int hits = 0;
         for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
             if (a == atom) continue;
-            const Vec d = position(FAtom, a) - here;
+            const PlaneVector d = position(FAtom, a) - here;
             const double along = dot(d, e);
             if (along < 1 || along > reach || !box.contains(position(FAtom, a))) continue;
-            const Vec foot{here.x + along * e.x, here.y + along * e.y};
+            const PlaneVector foot{here.x + along * e.x, here.y + along * e.y};
             if (length(position(FAtom, a) - foot) < crowded) ++hits;
         }
         return 1.0 + hits;
     };
     const double quarter = std::atan(1.0);
     for (std::uint32_t p : neighbours) {
-        const Vec u = unit(here - position(FAtom, p));
-        for (const Vec candidate : {turn(u, quarter), turn(u, -quarter)}) {
+        const PlaneVector u = unit(here - position(FAtom, p));
+        for (const PlaneVector candidate : {turn(u, quarter), turn(u, -quarter)}) {
             const double s = score(candidate);
             if (Shift == 0 || s < Shift) {
                 Shift = s;
-                const Vec e = unit(candidate);
+                const PlaneVector e = unit(candidate);
                 UX = e.x;
                 UY = e.y;
             }
@@ -447,10 +428,10 @@ bool TSimpleMolecule::SubstituentUnitVector(std::uint32_t atom, double& UX, doub
         return true;
     }
     if (neighbours.size() != 3) return false;
-    const Vec here = position(FAtom, atom);
-    std::array<Vec, 3> e;
+    const PlaneVector here = position(FAtom, atom);
+    std::array<PlaneVector, 3> e;
     for (std::size_t i = 0; i < 3; ++i) {
-        const Vec v = position(FAtom, neighbours[i]) - here;
+        const PlaneVector v = position(FAtom, neighbours[i]) - here;
         if (length(v) <= 1e-7) return false;
         e[i] = unit(v);
     }
@@ -466,7 +447,7 @@ bool TSimpleMolecule::SubstituentUnitVector(std::uint32_t atom, double& UX, doub
         }
     }
     if (smallest < -0.95) return false;
-    const Vec bisector = unit(e[pairs[widest][0]] + e[pairs[widest][1]]);
+    const PlaneVector bisector = unit(e[pairs[widest][0]] + e[pairs[widest][1]]);
     UX = -bisector.x;
     UY = -bisector.y;
     return true;
@@ -477,7 +458,7 @@ std::uint32_t TSimpleMolecule::NearestAtom(std::uint32_t excluded, double x, dou
     double best = 1e10;
     for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
         if (a == excluded) continue;
-        const Vec d = position(FAtom, a) - Vec{x, y};
+        const PlaneVector d = position(FAtom, a) - PlaneVector{x, y};
         const double squared = dot(d, d);
         if (squared < best) {
             best = squared;

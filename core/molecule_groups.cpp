@@ -13,6 +13,7 @@
 #include "core/common.h"
 #include "core/groups_library.h"
 #include "core/molecule.h"
+#include "core/plane_vector.h"
 #include "core/string_list.h"
 #include "core/text_fields.h"
 #include "platform/text_codec.h"
@@ -173,12 +174,11 @@ void TSimpleMolecule::ScaleOrientGroup(double RxPut, double RyPut, double RxRef,
         vy /= norm;
     }
     // Turns (vx, vy) onto (cx, cy).
-    const double cosine = vx * cx + vy * cy;
-    const double sine = vy * cx - vx * cy;
+    const Turning turning(vx * cx + vy * cy, vy * cx - vx * cy);
     for (std::uint32_t a = 1; a <= n; ++a) {
-        const double x = FAtom.GetXCoor(a), y = FAtom.GetYCoor(a);
-        FAtom.SetXCoor(a, x * cosine + y * sine + RxPut);
-        FAtom.SetYCoor(a, -x * sine + y * cosine + RyPut);
+        const PlaneVector turned = turning(atomPosition(FAtom, a));
+        FAtom.SetXCoor(a, turned.x + RxPut);
+        FAtom.SetYCoor(a, turned.y + RyPut);
     }
 }
 

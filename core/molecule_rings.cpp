@@ -30,6 +30,9 @@ constexpr std::uint16_t kBarredBond = 65535;     // reached-from entry of a bond
 constexpr std::uint16_t kMaxBondsAtAtom = 20;    // the entries a record of the bond connections holds
 constexpr std::uint8_t kAromaticFive = 2;
 constexpr std::uint8_t kAromaticSix = 3;
+// Room on the stack for the lists of a pass that makes its own: those of a molecule of some dozens of
+// atoms fit, a larger one's go on to the heap.
+constexpr std::size_t kPassRoom = 8192;
 // A record keeps 7 bits of DB: larger ring sizes would read back as other codes, 130 as kAromaticFive.
 constexpr std::uint8_t kLargestCyclicValue = 127;
 
@@ -87,7 +90,7 @@ public:
     // chain) is cut off from the bond's far end and could never close the ring, nor change which
     // bonds the wave reaches first on the near side.
     RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveWork& work,
-               const std::vector<std::uint8_t>* onCycle = nullptr);
+               const std::pmr::vector<std::uint8_t>* onCycle = nullptr);
 
     // The ring size, 0 when the bond lies in no ring; the ring itself in ring().
     std::uint32_t find(std::uint32_t bondN);
@@ -114,7 +117,7 @@ private:
 };
 
 RingFinder::RingFinder(const TBondArray& bonds, const TBondConnection& bk, WaveWork& work,
-                       const std::vector<std::uint8_t>* onCycle)
+                       const std::pmr::vector<std::uint8_t>* onCycle)
     : bonds_(bonds),
       bk_(bk),
       bondCount_(numberedBonds(bonds)),
@@ -257,18 +260,23 @@ struct BridgeFrame {
 }  // namespace
 
 struct RingPerceptionWork::Lists {
-    // Of a perception pass: the bond table, bondTested, bondList and arom.
+    explicit Lists(std::pmr::memory_resource* memory) : memory(memory) {}
+    std::pmr::memory_resource* memory;  // before the lists, which are laid in it
+    // Of a perception pass: the bond table, and per bond whether a wave tested it, the last ring
+    // found and whether it lies in an aromatic ring.
     TBondConnection bondTable;
-    std::array<TListar, 3> listars;
-    WaveWork wave;
-    RingStore rings;
-    std::vector<std::uint8_t> candidate, ringBondsAt, lone, thisRound, nextRound;
-    std::vector<std::uint32_t> discovered, low, first, ringsOfBond, fill, firstAromatic;
-    std::vector<BridgeFrame> stack;
+    std::pmr::vector<std::uint16_t> bondTested{memory}, bondList{memory}, arom{memory};
+    WaveWork wave{memory};
+    RingStore rings{memory};
+    std::pmr::vector<std::uint8_t> candidate{memory}, ringBondsAt{memory}, lone{memory}, thisRound{memory}, nextRound{memory};
+    std::pmr::vector<std::uint32_t> discovered{memory}, low{memory}, first{memory}, ringsOfBond{memory}, fill{memory},
+        firstAromatic{memory};
+    std::pmr::vector<BridgeFrame> stack{memory};
 };
 
-RingPerceptionWork::RingPerceptionWork() : lists_(std::make_unique<Lists>()) {}
-RingPerceptionWork::~RingPerceptionWork() = default;
+RingPerceptionWork::RingPerceptionWork(std::pmr::memory_resource* memory)
+    : lists_(std::pmr::polymorphic_allocator<Lists>(memory).new_object<Lists>(memory)) {}
+RingPerceptionWork::~RingPerceptionWork() { std::pmr::polymorphic_allocator<Lists>(lists_->memory).delete_object(lists_); }
 const TBondConnection& RingPerceptionWork::bondTable() const { return lists_->bondTable; }
 
 namespace {
@@ -280,14 +288,15 @@ namespace {
 bool cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, const TBondConnection& bk,
                           RingPerceptionWork::Lists& work) {
     const std::uint32_t n = std::min(atoms.NAtoms(), bk.MaxIndex());
-    std::vector<std::uint8_t>& candidate = work.candidate;
+    std::pmr::vector<std::uint8_t>& candidate = work.candidate;
     candidate.assign(numberedBonds(bonds) + 1, 0);
-    std::vector<std::uint32_t>& discovered = work.discovered;
-    std::vector<std::uint32_t>& low = work.low;
+    std::pmr::vector<std::uint32_t>& discovered = work.discovered;
+    std::pmr::vector<std::uint32_t>& low = work.low;
     discovered.assign(n + 1, 0);
     low.assign(n + 1, 0);
-    std::vector<BridgeFrame>& stack = work.stack;
+    std::pmr::vector<BridgeFrame>& stack = work.stack;
     stack.clear();
+    stack.reserve(n);  // the walk goes at most n atoms deep: room taken once, not grown frame by frame
     std::uint32_t clock = 0;
     bool anyCycle = false;
     for (std::uint32_t root = 1; root <= n; ++root) {
@@ -328,50 +337,44 @@ bool cyclicBondCandidates(const TAtomArray& atoms, const TBondArray& bonds, cons
     return anyCycle;
 }
 
-// The lists of one perception pass; the caller's for AllAboutCyclesExternal.
-struct PassLists {
-    TListar& bondTested;
-    TListar& bondList;
-    TListar& arom;
-};
-
 // Discovery: one smallest ring through each bond not yet in a stored ring, in bond order, each judged
 // aromatic with the flags of the rings judged before it.
-void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLists& lists, bool searchTerminalBonds,
-                   RingStore& rings, RingPerceptionWork::Lists& work) {
+void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, bool searchTerminalBonds, RingStore& rings,
+                   RingPerceptionWork::Lists& work) {
     const TAtomArray& atoms = mol.atoms();
     const TBondArray& bonds = mol.bonds();
     const std::uint32_t m = bonds.NBonds();
     // Without a cycle (a chain, most pieces a layout cuts off) every bond is tested and found in no
     // ring at once.
     const bool anyCycle = cyclicBondCandidates(atoms, bonds, bk, work);
-    for (std::uint32_t i = 1; i <= m; ++i) {
-        lists.bondTested.PutData(i, anyCycle ? 0 : 1);
-        lists.arom.PutData(i, 0);
-    }
+    std::pmr::vector<std::uint16_t>&bondTested = work.bondTested, &bondList = work.bondList, &arom = work.arom;
+    bondTested.assign(m + 1, anyCycle ? 0 : 1);
+    arom.assign(m + 1, 0);
     if (!anyCycle) return;
-    const std::vector<std::uint8_t>& candidate = work.candidate;
+    // About as many rings as the cycles the bonds close, of about six bonds each.
+    const std::size_t cycles = m + 1 > atoms.NAtoms() ? m + 1 - atoms.NAtoms() : 1;
+    rings.reserve(cycles, 6 * cycles);
+    const std::pmr::vector<std::uint8_t>& candidate = work.candidate;
     // A wave enters no bridge: beyond one lies nothing that closes its ring.
     RingFinder finder(bonds, bk, work.wave, &candidate);
-    auto isFlagged = [&](std::uint16_t bond) { return lists.arom.GetData(bond) == 1; };
+    auto isFlagged = [&](std::uint16_t bond) { return arom[bond] == 1; };
 
     for (std::uint32_t i = 1; i <= m; ++i) {
-        if (lists.bondTested.GetData(i) == 1) continue;
-        lists.bondTested.PutData(i, 1);
+        if (bondTested[i] == 1) continue;
+        bondTested[i] = 1;
         const std::uint32_t a1 = bonds.GetAtomNumber(i, 1), a2 = bonds.GetAtomNumber(i, 2);
         if (!validAtom(a1, atoms.NAtoms()) || !validAtom(a2, atoms.NAtoms())) continue;
         if (!searchTerminalBonds && (atoms.GetNB(a1) == 1 || atoms.GetNB(a2) == 1)) continue;
         if (i >= candidate.size() || candidate[i] == 0) continue;
         if (finder.find(i) == 0) continue;
         const std::span<const std::uint16_t> ring = finder.ring();
-        ensureSize(lists.bondList, static_cast<std::uint32_t>(ring.size()));
-        for (std::size_t k = 0; k < ring.size(); ++k) lists.bondList.PutData(static_cast<std::uint32_t>(k + 1), ring[k]);
+        bondList.assign(ring.begin(), ring.end());
         const std::uint32_t number = rings.add(ring);
         if (ringIsAromatic(atoms, bonds, ring, isFlagged)) {
             rings.setAromatic(number);
-            for (std::uint16_t bond : ring) lists.arom.PutData(bond, 1);
+            for (std::uint16_t bond : ring) arom[bond] = 1;
         }
-        for (std::uint16_t bond : ring) lists.bondTested.PutData(bond, 1);
+        for (std::uint16_t bond : ring) bondTested[bond] = 1;
     }
 }
 
@@ -383,7 +386,7 @@ void discoverRings(const TSimpleMolecule& mol, const TBondConnection& bk, PassLi
 // a bond whose first aromatic ring comes after it; without an aromatic ring there is none. A round
 // walks its rings in ring order by a flag each: a ring flagged for this round during it always comes
 // after the ring whose test flagged it.
-void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& arom, RingPerceptionWork::Lists& work) {
+void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, RingPerceptionWork::Lists& work) {
     const TBondArray& bonds = mol.bonds();
     const std::uint32_t count = rings.count();
     auto mayTurn = [&](std::uint32_t k) { return !rings.aromatic(k) && (rings.size(k) == 5 || rings.size(k) == 6); };
@@ -394,14 +397,14 @@ void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& ar
     }
     if (!anyAromatic || !anyMayTurn) return;
     const std::uint32_t m = bonds.NBonds();
-    std::vector<std::uint32_t>& firstAromatic = work.firstAromatic;
+    std::pmr::vector<std::uint32_t>& firstAromatic = work.firstAromatic;
     firstAromatic.assign(m + 1, 0);
     for (std::uint32_t k = 1; k <= count; ++k)
         if (rings.aromatic(k))
             for (std::uint16_t bond : rings.bonds(k))
                 if (firstAromatic[bond] == 0) firstAromatic[bond] = k;
     // Ring k waits for this round when thisRound[k], for the next when nextRound[k].
-    std::vector<std::uint8_t>&thisRound = work.thisRound, &nextRound = work.nextRound;
+    std::pmr::vector<std::uint8_t>&thisRound = work.thisRound, &nextRound = work.nextRound;
     thisRound.assign(count + 1, 0);
     bool any = false;
     for (std::uint32_t k = 1; k <= count; ++k)
@@ -414,7 +417,7 @@ void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& ar
     nextRound.assign(count + 1, 0);
 
     // The rings through each bond that may yet turn aromatic, bond by bond.
-    std::vector<std::uint32_t>&first = work.first, &ringsOfBond = work.ringsOfBond, &fill = work.fill;
+    std::pmr::vector<std::uint32_t>&first = work.first, &ringsOfBond = work.ringsOfBond, &fill = work.fill;
     first.assign(m + 2, 0);
     for (std::uint32_t k = 1; k <= count; ++k)
         if (mayTurn(k))
@@ -426,7 +429,8 @@ void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& ar
         if (mayTurn(k))
             for (std::uint16_t bond : rings.bonds(k)) ringsOfBond[fill[bond]++] = k;
 
-    auto isFlagged = [&](std::uint16_t bond) { return arom.GetData(bond) == 1; };
+    std::pmr::vector<std::uint16_t>& arom = work.arom;
+    auto isFlagged = [&](std::uint16_t bond) { return arom[bond] == 1; };
     while (any) {
         any = false;
         for (std::uint32_t k = 1; k <= count; ++k) {
@@ -435,8 +439,8 @@ void settleAromaticity(const TSimpleMolecule& mol, RingStore& rings, TListar& ar
             if (rings.aromatic(k) || !ringIsAromatic(mol.atoms(), bonds, rings.bonds(k), isFlagged)) continue;
             rings.setAromatic(k);
             for (std::uint16_t bond : rings.bonds(k)) {
-                if (arom.GetData(bond) == 1) continue;
-                arom.PutData(bond, 1);
+                if (arom[bond] == 1) continue;
+                arom[bond] = 1;
                 for (std::uint32_t p = first[bond]; p < first[bond + 1]; ++p) {
                     const std::uint32_t other = ringsOfBond[p];
                     if (other == k || rings.aromatic(other)) continue;
@@ -495,30 +499,26 @@ bool TSimpleMolecule::Aromatic(std::uint16_t CycleSize, const TListar& BondList,
 }
 
 void TSimpleMolecule::AllAboutCycles() {
-    // Most passes come through DefineConn of an aromatic molecule and through the readers, whose
-    // callers cannot lend lists yet: lists made for each pass cost 44 % more per pass, and a reading
-    // of aromatic records 6 % more. Until they can, a thread keeps one set for the callers that lend
-    // none.
-    thread_local RingPerceptionWork work;
+    // The pass's own lists, in room on the stack for all but large molecules: made on the heap they
+    // cost a small molecule's pass 44 % more than lists a caller lends, in the room a tenth more.
+    alignas(std::max_align_t) std::array<std::byte, kPassRoom> room;
+    std::pmr::monotonic_buffer_resource memory{room.data(), room.size()};
+    RingPerceptionWork work(&memory);
     AllAboutCycles(work);
 }
 
 void TSimpleMolecule::AllAboutCycles(RingPerceptionWork& lent) {
     if (FBond.NBonds() == 0) return;
-    const std::uint32_t size = ListarSize();
     RingPerceptionWork::Lists& work = lent.lists();
     // Zeroed, of one record per atom, as a table made for this pass would be: the waves read its size.
     TBondConnection& bk = work.bondTable;
     bk.ReDim(FAtom.NAtoms());
     if (bk.Memory() != nullptr) std::memset(bk.Memory(), 0, static_cast<std::size_t>(bk.GetMemSize()));
     DefineBondConnection(bk);
-    for (TListar& list : work.listars) ensureSize(list, size);
-    auto& [bondTested, bondList, arom] = work.listars;
-    PassLists lists{bondTested, bondList, arom};
     RingStore& rings = work.rings;
     rings.clear();
-    discoverRings(*this, bk, lists, false, rings, work);
-    settleAromaticity(*this, rings, arom, work);
+    discoverRings(*this, bk, false, rings, work);
+    settleAromaticity(*this, rings, work);
     writeCyclicValues(FBond, rings);
     fCyclePassed = true;
 }
@@ -530,11 +530,19 @@ std::int32_t TSimpleMolecule::AllAboutCyclesExternal(TBondConnection& BK, TLista
     const std::uint32_t size = ListarSize();
     for (TListar* list : {&BondTested, &BondList, &Ar, &PAExt, &PBExt, &ODExt, &CurBondExt, &CurAtomExt}) ensureSize(*list, size);
     DefineBondConnection(BK);
-    PassLists lists{BondTested, BondList, Ar};
-    RingPerceptionWork work;
+    RingPerceptionWork lent;
+    RingPerceptionWork::Lists& work = lent.lists();
     RingStore rings;
-    discoverRings(*this, BK, lists, true, rings, work.lists());
-    settleAromaticity(*this, rings, Ar, work.lists());
+    discoverRings(*this, BK, true, rings, work);
+    settleAromaticity(*this, rings, work);
+    // The caller's lists as the pass leaves them: the bonds tested, the last ring found and the bonds
+    // of aromatic rings.
+    for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b) {
+        BondTested.PutData(b, work.bondTested[b]);
+        Ar.PutData(b, work.arom[b]);
+    }
+    ensureSize(BondList, static_cast<std::uint32_t>(work.bondList.size()));
+    for (std::size_t k = 0; k < work.bondList.size(); ++k) BondList.PutData(static_cast<std::uint32_t>(k + 1), work.bondList[k]);
     // CycleAddress ends with the position after the last ring, so all must fit in 16 bits.
     if (rings.bondEntries() + 1 > kMaxNumbered)
         throw platform::EListError(
@@ -602,7 +610,7 @@ void SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint3
     RingPerceptionWork::Lists& work = lent.lists();
     // The perceived rings cover every bond that lies on a cycle (see discoverRings): the others start
     // no wave.
-    std::vector<std::uint8_t>& candidate = work.candidate;
+    std::pmr::vector<std::uint8_t>& candidate = work.candidate;
     candidate.assign(numberedBonds(bondArray) + 1, 0);
     for (std::uint32_t b = 1; b < candidate.size(); ++b) candidate[b] = bondArray.GetCyclic(b) != 0;
     // A chain (most pieces a layout draws by the rules) needs none of the lists below.
@@ -610,8 +618,8 @@ void SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint3
         return;
     // A ring whose atoms hold no other ring bond is the only cycle through each of its bonds: its
     // other bonds need no wave of their own.
-    std::vector<std::uint8_t>& ringBondsAt = work.ringBondsAt;
-    std::vector<std::uint8_t>& lone = work.lone;
+    std::pmr::vector<std::uint8_t>& ringBondsAt = work.ringBondsAt;
+    std::pmr::vector<std::uint8_t>& lone = work.lone;
     ringBondsAt.assign(atoms.NAtoms() + 1, 0);
     for (std::uint32_t b = 1; b < candidate.size(); ++b)
         if (candidate[b] != 0)

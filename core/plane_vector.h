@@ -30,6 +30,8 @@ inline PlaneVector unit(PlaneVector v) {
 // turn by one angle with its cosine and sine taken once, for many vectors turned alike.
 struct Turning {
     explicit Turning(double angle) : c(std::cos(angle)), s(std::sin(angle)) {}
+    // The turn by the angle of this cosine and sine, read off two directions.
+    Turning(double cosine, double sine) : c(cosine), s(sine) {}
     PlaneVector operator()(PlaneVector v) const { return {v.x * c + v.y * s, -v.x * s + v.y * c}; }
     double c, s;
 };

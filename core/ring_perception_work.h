@@ -3,7 +3,7 @@
 // caller that perceives the rings of many molecules keeps and lends to each pass, so that the lists
 // are allocated once and not for every molecule. What they held before never reaches a result: each
 // list is cleared or filled before it is read.
-#include <memory>
+#include <memory_resource>
 
 namespace core {
 
@@ -11,7 +11,8 @@ class TBondConnection;
 
 class RingPerceptionWork {
 public:
-    RingPerceptionWork();
+    // The lists are laid in memory: a pass that makes its own lays them in room on its stack.
+    explicit RingPerceptionWork(std::pmr::memory_resource* memory = std::pmr::get_default_resource());
     ~RingPerceptionWork();
     RingPerceptionWork(const RingPerceptionWork&) = delete;
     RingPerceptionWork& operator=(const RingPerceptionWork&) = delete;
@@ -25,7 +26,7 @@ public:
     const TBondConnection& bondTable() const;
 
 private:
-    std::unique_ptr<Lists> lists_;
+    Lists* lists_;  // made in the memory given, and given back to it
 };
 
 }  // namespace core

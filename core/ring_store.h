@@ -3,6 +3,7 @@
 // another, with each ring's start, size and aromatic flag. Rings are numbered from 1 and the store
 // grows with the molecule, so no ring found is ever dropped.
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -10,7 +11,9 @@ namespace core {
 
 class RingStore {
 public:
-    RingStore() = default;
+    // In memory, where the caller's lists are laid (a pass's own room on the stack).
+    explicit RingStore(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : bonds_(memory), start_(1, 0, memory), aromatic_(memory) {}
     // Room for about ringCount rings of bondEntries bonds in all, so that a pass need not regrow.
     void reserve(std::size_t ringCount, std::size_t bondEntries);
     void clear();
@@ -30,9 +33,9 @@ public:
     void setAromatic(std::uint32_t k) { aromatic_[k - 1] = 1; }
 
 private:
-    std::vector<std::uint16_t> bonds_;
-    std::vector<std::uint32_t> start_{0};  // ring k occupies bonds_[start_[k - 1] .. start_[k] - 1]
-    std::vector<std::uint8_t> aromatic_;
+    std::pmr::vector<std::uint16_t> bonds_;
+    std::pmr::vector<std::uint32_t> start_;  // ring k occupies bonds_[start_[k - 1] .. start_[k] - 1]
+    std::pmr::vector<std::uint8_t> aromatic_;
 };
 
 }  // namespace core

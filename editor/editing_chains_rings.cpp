@@ -98,8 +98,8 @@ private:
         const double a = standard_ ? std::sqrt(3.0) * i * length_ / 2 : i * length_ / 2.0;
         double b = i % 2 == 0 ? 0 : (standard_ ? length_ / 2 : std::sqrt(3.0) * length_ / 2);
         if (!side_) b = -b;
-        const double phi = 30.0 * direction_ / kDegrees;
-        return {x0_ - (a * std::cos(phi) - b * std::sin(phi)), y0_ - (a * std::sin(phi) + b * std::cos(phi))};
+        const core::PlaneVector r = core::turn({a, b}, -30.0 * direction_ / kDegrees);
+        return {x0_ - r.x, y0_ - r.y};
     }
 
     EditingSurface& surface_;
@@ -181,8 +181,11 @@ void EditingSurface::MakePoli(TSelection& Sel) {
         cy = Sel.CurPos1.y;
         start = {cx - drawingBondLength() / (2 * std::sin(half)), cy};
     }
-    const double c = std::cos(2 * half), s = std::sin(2 * half);
-    auto step = [&](Vector p) { return Vector{cx + (p.x - cx) * c + (p.y - cy) * s, cy - (p.x - cx) * s + (p.y - cy) * c}; };
+    const core::Turning turning(2 * half);
+    auto step = [&](Vector p) {
+        const core::PlaneVector r = turning({p.x - cx, p.y - cy});
+        return Vector{cx + r.x, cy + r.y};
+    };
     if (onBond) {
         start = {mol_.atoms().GetXCoor(first), mol_.atoms().GetYCoor(first)};
         const Vector next = step(start);

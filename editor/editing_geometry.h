@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/molecule.h"
+#include "core/plane_vector.h"
 #include "platform/string_table.h"
 
 namespace editor::geometry_steps {
@@ -27,10 +28,11 @@ struct Vector {
     double x = 0, y = 0;
 };
 
-// (x, y) turned about (cx, cy) by degrees.
+// (x, y) turned about (cx, cy) by degrees, growing with y as directionAngle does (core::turn's
+// angle the other way).
 inline Vector turned(double x, double y, double cx, double cy, double degrees) {
-    const double a = degrees / kDegrees, c = std::cos(a), s = std::sin(a);
-    return {cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c};
+    const core::PlaneVector r = core::turn({x - cx, y - cy}, -degrees / kDegrees);
+    return {cx + r.x, cy + r.y};
 }
 
 using platform::text;

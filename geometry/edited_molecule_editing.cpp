@@ -11,6 +11,7 @@
 
 #include "core/chem_codes.h"
 #include "core/molecule_append.h"
+#include "core/plane_vector.h"
 #include "geometry/edited_molecule.h"
 #include "platform/errors.h"
 #include "platform/string_table.h"
@@ -56,8 +57,9 @@ std::vector<std::uint16_t> listedAtoms(const core::TListar& List, std::uint16_t 
 struct FragmentMove {
     double oldX, oldY, newX, newY, scale, cosine, sine;
     std::pair<double, double> operator()(double x, double y) const {
-        const double dx = x - oldX, dy = y - oldY;
-        return {newX + scale * (dx * cosine - dy * sine), newY + scale * (dx * sine + dy * cosine)};
+        // AddFragment's angle grows the other way from core::turn's.
+        const core::PlaneVector turned = core::Turning(cosine, -sine)({x - oldX, y - oldY});
+        return {newX + scale * turned.x, newY + scale * turned.y};
     }
 };
 
@@ -318,11 +320,11 @@ void TEditedMolecule::drawCycle(std::uint32_t chb, int cycleSize) {
     const double cx = (FAtom.GetXCoor(a1) + FAtom.GetXCoor(a2)) / 2 + h * xv;
     const double cy = (FAtom.GetYCoor(a1) + FAtom.GetYCoor(a2)) / 2 + h * yv;
     const double theta = 2 * std::numbers::pi / cycleSize;
-    const double c = std::cos(theta), s = std::sin(theta);
+    const core::Turning turning(theta);
     auto rotate = [&](double& x, double& y) {
-        const double dx = x - cx, dy = y - cy;
-        x = cx + dx * c + dy * s;
-        y = cy - dx * s + dy * c;
+        const core::PlaneVector r = turning({x - cx, y - cy});
+        x = cx + r.x;
+        y = cy + r.y;
     };
     std::uint16_t start = a1, end = a2;
     double x = FAtom.GetXCoor(a1), y = FAtom.GetYCoor(a1);

@@ -15,6 +15,7 @@
 #include "core/chem_codes.h"
 #include "core/crossings.h"
 #include "core/explicit_hydrogens.h"
+#include "core/hydrogen_turns.h"
 #include "core/molecule_append.h"
 #include "core/plane_vector.h"
 #include "core/stereo_keeper.h"
@@ -415,9 +416,8 @@ std::int32_t crowdedPairs(const TSimpleMolecule& F, double mean, std::pmr::vecto
 // meant: crossings the drawing has on purpose (those of a template in perspective). Faults beyond
 // crossings are atoms closer than half a bond, and bonds squeezed or stretched beyond what a cage
 // template allows; bonds a quarter longer or a fifth shorter than the mean are no fault, but a drawing
-// with fewer of them is the better of two with the same faults (a macrocycle template with a benzene
-// fused on drew one of its bonds at 1.5 where the rule layout draws a regular ring); bonds to a metal
-// are not weighed so.
+// with fewer of them is the better of two with the same faults (a template stretched over a ring fused
+// on loses to the regular rings of the rule layout); bonds to a metal are not weighed so.
 // counted: CountCrossings(F, false, mean / 6) where the caller knows it. mean: F's AverageBondLength.
 // points: room for F's positions, which the count of crowded pairs reorders. crowded: that count
 // (crowdedPairs) where the caller knows it.
@@ -752,9 +752,10 @@ private:
     };
     // The rest of judge: F mended and scored, and kept when it is the best so far.
     void mendAndScore(std::int32_t meantCrossings, double mean, Drawn drawn, int turn);
-    // A metal complex: its ligands, each laid out alone, radiate from the metal (six pyridines at
-    // one nickel put their rings on one another otherwise). Drawn when a drawing has crossings to
-    // mend, so that they need not be mended where it is faultless, or at the last where none is.
+    // A metal complex: its ligands, each laid out alone, radiate from the metal, where the templates
+    // and the rule layout fold ring ligands at one metal onto one another. Drawn when a drawing has
+    // crossings to mend, so that they need not be mended where it is faultless, or at the last where
+    // none is.
     void judgeAroundMetal();
     // The built-in layouts leave F perceived; a database's and the layout around a metal may not.
     // ligandCrossings: those of bonds from a metal inside a ring to ligands outside it, also meant.
@@ -879,7 +880,7 @@ void FragmentAlternatives::judge(std::int32_t templateCrossings, bool builtIn, s
         F.MoleculeCopy(&held);
     }
     // A drawing with crossings to mend does not displace a faultless one around the metal: the
-    // search for the flips that mend it (a few milliseconds for pyridines at a metal) is saved.
+    // search for the flips that mend it (milliseconds for a few ring ligands at one metal) is saved.
     if (bestAroundMetal_ && best_.faults == 0 && hasCrossingsToMend()) return;
     // leastFaults > 0 only where no crossing is meant.
     if (mayPutAside_ && leastFaults > 0 && hasCrossingsToMend()) {
@@ -917,10 +918,9 @@ void FragmentAlternatives::tryTemplates() {
 
 // A faultless template drawing is kept even with uneven bonds: against it, the rule layout drew a
 // cage across itself nearly every time, and nothing a chemist would rather see.
-// A metal whose chelate rings are all one ligand's and pass through it (EDTA at one metal): the
-// rings as a wheel round the metal, the core the rest is drawn round. The templates and the rule
-// layout fold them onto one another. Without a metal there is no wheel to look for, nor F to
-// restart and perceive for it.
+// A metal whose chelate rings are all one ligand's and pass through it: the rings as a wheel round the
+// metal, the core the rest is drawn round. The templates and the rule layout fold them onto one
+// another. Without a metal there is no wheel to look for, nor F to restart and perceive for it.
 void FragmentAlternatives::tryChelateWheel() {
     TEditedMolecule& F = F_;
     if ((best_.faults > 0 || bestAroundMetal_) && hasMetal()) {
@@ -1158,14 +1158,13 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     scaleToBondLength(W, work.targetLength);
     if (!hydrogens.empty()) {
         // Put back where they stand clearest, then mended as the layout mends its own drawings: a
-        // group whose hydrogens cross a bond is flipped, one crowding an atom turned.
-        hydrogens.placeBack(M, W, work.targetLength, core::ExplicitHydrogens::Placement::AmongFlips);
+        // group whose hydrogens cross a bond is flipped. A flip may leave a group's hydrogens in a
+        // ring, across a bond or crowding an atom again, and it is turned once more (the layout's
+        // relief of crowded terminal atoms pushed hydrogens into rings).
+        hydrogens.placeBack(M, W, work.targetLength);
         W.DefineConn();
-        const std::vector<core::PlaneVector> placed = core::atomPositions(W.atoms());
-        const double mean = W.AverageBondLength();
-        MinimizeCrossings(W, mean);
-        std::vector<std::pair<double, std::uint32_t>> byX;
-        relieveTerminalAtoms(W, samePositions(W, placed) ? mean : W.AverageBondLength(), byX);
+        MinimizeCrossings(W, W.AverageBondLength());
+        core::turnCrowdedGroups(W, hydrogens.placedIn(W), W.AverageBondLength());
     }
     // A new drawing that leaves a wedged centre unreadable, where the old one was readable, is not
     // taken: the configuration outweighs the looks. Without a wedged centre every drawing is readable.

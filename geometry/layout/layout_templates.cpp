@@ -2,6 +2,7 @@
 // systems may hold each, and the first that fits a fragment.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +19,6 @@
 #include "geometry/layout/template_placement.h"
 #include "geometry/layout/test_hooks.h"
 #include "geometry/search_indices.h"
-#include "platform/errors.h"
 
 namespace geometry::layout {
 
@@ -79,8 +79,8 @@ void prepareTemplate(TemplateSet& set, std::size_t i) {
     CalculateRingValues(drawing);
     // Every built-in drawing is a ring system, which prepares: one that did not would be a fault of
     // the table, never found by any search.
-    if (query.PrepareQuery(&drawing, false) != QueryPreparation::kPrepared)
-        throw platform::EAlgorithmError("built-in redraw template " + std::to_string(i + 1) + " cannot be a search query");
+    [[maybe_unused]] const QueryPreparation outcome = query.PrepareQuery(&drawing, false);
+    assert(outcome == QueryPreparation::kPrepared && "every built-in redraw template prepares as a query");
     query.FIOPT10 = false;
     query.FIOPT11 = false;
     query.FIOPT12 = core::ss_Ignore;

@@ -7,10 +7,13 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
+#include "core/hydrogen_turns.h"
 #include "core/plane_vector.h"
+#include "core/ring_polygons.h"
 #include "core/rule_layout_work.h"
 #include "core/stereo_keeper.h"
 
@@ -21,7 +24,7 @@ namespace {
 constexpr double kTurn = 2 * std::numbers::pi;
 
 // The ways count hydrogens may leave an atom whose bonds leave at the given angles: each gap between
-// those bonds shared evenly among them, or the whole turn when there are none. Where turned, each
+// those bonds shared evenly among them, or the whole turn when there are none. Each
 // even share is followed by the same turned by up to a third of its spacing either way. widerOnly (an
 // atom of two bonds, one of them double): its hydrogen stays in the wider gap, for in the other it
 // stands on the side of the double bond that the other substituent takes, which reads as the other
@@ -30,7 +33,7 @@ struct Fan {
     std::vector<double> angles;
     bool turned = false;
 };
-std::vector<Fan> hydrogenFans(std::vector<double> bondAngles, std::size_t count, bool turned, bool widerOnly) {
+std::vector<Fan> hydrogenFans(std::vector<double> bondAngles, std::size_t count, bool widerOnly) {
     std::vector<Fan> fans;
     auto fan = [&](double from, double width, double parts, double first, bool turnedFan) {
         Fan f{{}, turnedFan};
@@ -50,74 +53,18 @@ std::vector<Fan> hydrogenFans(std::vector<double> bondAngles, std::size_t count,
         const double from = bondAngles[i], to = gapTo(i);
         const double parts = static_cast<double>(count + 1);
         fan(from, to - from, parts, 1, false);
-        if (turned)
-            for (const double sixths : {-1.0, 1.0, -2.0, 2.0}) fan(from, to - from, parts, 1 + sixths / 6, true);
+        for (const double sixths : {-1.0, 1.0, -2.0, 2.0}) fan(from, to - from, parts, 1 + sixths / 6, true);
     }
     return fans;
 }
 
-// A ring as drawn: its atoms and their positions in order round it.
-struct RingPolygon {
-    std::vector<std::uint32_t> atoms;
-    std::vector<PlaneVector> corners;
-    PlaneVector low, high;  // the corners' bounding box
-};
-// The rings of a drawing through the atoms of interest: for each bond at one of them the smallest
-// ring through it (found by a breadth-first walk between its ends without it), each ring once. A
-// fused or bridged system's atom of three ring bonds has each of its rings, and the gap between two
-// of its bonds that belong to different rings lies inside none. The connection table must be current.
-std::vector<RingPolygon> ringPolygons(const TSimpleMolecule& mol, const std::function<bool(std::uint32_t)>& ofInterest) {
-    const TAtomArray& atoms = mol.atoms();
-    std::vector<RingPolygon> rings;
-    std::set<std::vector<std::uint32_t>> found;
-    std::vector<std::uint32_t> from(mol.nAtoms() + 1);
-    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        const std::uint32_t start = mol.bonds().GetAtomNumber(b, 1), goal = mol.bonds().GetAtomNumber(b, 2);
-        if (!ofInterest(start) && !ofInterest(goal)) continue;
-        std::fill(from.begin(), from.end(), 0);
-        from[start] = start;
-        std::vector<std::uint32_t> wave{start};
-        for (std::size_t i = 0; i < wave.size() && from[goal] == 0; ++i)
-            for (int k = 1; k <= atoms.GetNB(wave[i]); ++k) {
-                const std::uint32_t next = atoms.GetAC(wave[i], k);
-                if (from[next] != 0 || (wave[i] == start && next == goal)) continue;
-                from[next] = wave[i];
-                wave.push_back(next);
-            }
-        if (from[goal] == 0) continue;  // a bond in no ring
-        std::vector<std::uint32_t> cycle{goal};
-        while (cycle.back() != start) cycle.push_back(from[cycle.back()]);
-        std::vector<std::uint32_t> key = cycle;
-        std::sort(key.begin(), key.end());
-        if (!found.insert(std::move(key)).second) continue;
-        RingPolygon ring;
-        ring.atoms = cycle;
-        for (const std::uint32_t a : cycle) ring.corners.push_back(atomPosition(atoms, a));
-        ring.low = ring.high = ring.corners.front();
-        for (const PlaneVector& c : ring.corners) {
-            ring.low = {std::min(ring.low.x, c.x), std::min(ring.low.y, c.y)};
-            ring.high = {std::max(ring.high.x, c.x), std::max(ring.high.y, c.y)};
-        }
-        rings.push_back(std::move(ring));
-    }
-    return rings;
-}
-
-// Whether p lies inside the ring's polygon (judged ring by ring, so a cage drawn with its rings
-// overlapping keeps each).
-bool insideRing(const RingPolygon& ring, PlaneVector p) {
-    if (p.x < ring.low.x || p.x > ring.high.x || p.y < ring.low.y || p.y > ring.high.y) return false;
-    return insidePolygon(
-        ring.corners.size(), [&](std::size_t i) { return ring.corners[i]; }, p);
-}
-
 // How a fan of hydrogens round carrier stands among the atoms drawn so far (marked in placed). Fans
 // are compared by, in turn:
-// - where clear, the bonds its hydrogens' bonds cross;
-// - the hydrogens it puts inside the polygon of one of carrier's rings (a hydrogen drawn into its
-//   ring reads as a bond across it and hides the ring's shape);
-// - where clear, the atoms its hydrogens stand within half a bond of (after the rings: the later
-//   steps turn a crowded hydrogen, but not one out of a ring);
+// - the hydrogens it puts inside the polygon of a ring (a hydrogen drawn into a ring reads as a
+//   bond across it and hides the ring's shape);
+// - the bonds its hydrogens' bonds cross;
+// - the atoms its hydrogens stand within half a bond of (after the rings: the later steps turn a
+//   crowded hydrogen, but not one out of a ring);
 // - its crowding, the sum of inverse squared distances in bond lengths to those atoms, weighed more
 //   for a fan turned from the even share (which keeps a double bond's ends symmetric).
 struct FanScore {
@@ -127,8 +74,8 @@ struct FanScore {
         bool turned = true;
         double crowding = std::numeric_limits<double>::infinity();
         bool operator<(const Value& other) const {
-            if (crossings != other.crossings) return crossings < other.crossings;
             if (inRings != other.inRings) return inRings < other.inRings;
+            if (crossings != other.crossings) return crossings < other.crossings;
             if (close != other.close) return close < other.close;
             return crowding * (turned ? kTurnedCrowding : 1) < other.crowding * (other.turned ? kTurnedCrowding : 1);
         }
@@ -137,26 +84,17 @@ struct FanScore {
     Value operator()(const std::vector<PlaneVector>& points, bool turned) const {
         Value value{0, 0, 0, turned, 0};
         for (const PlaneVector& p : points)
-            if (std::any_of(rings.begin(), rings.end(), [&](const RingPolygon* ring) { return insideRing(*ring, p); }))
-                ++value.inRings;
+            if (insideAnyRing(rings, p)) ++value.inRings;
         const TAtomArray& atoms = mol.atoms();
         for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
             if (a == carrier || !placed[a]) continue;
             for (const PlaneVector& p : points) {
                 const PlaneVector v = atomPosition(atoms, a) - p;
-                // The rule layout's many fans are measured in squares; the whole-molecule layout's
-                // drawings stay as its lengths made them.
-                double squared;
-                if (clear) squared = (v.x * v.x + v.y * v.y) / (bondLength * bondLength);
-                else {
-                    const double d = length(v) / bondLength;
-                    squared = d * d;
-                }
+                const double squared = (v.x * v.x + v.y * v.y) / (bondLength * bondLength);
                 value.crowding += 1 / std::max(squared, 1e-6);
-                if (clear && squared < kCloseBonds * kCloseBonds) ++value.close;
+                if (squared < kCloseBonds * kCloseBonds) ++value.close;
             }
         }
-        if (!clear) return value;
         const PlaneVector at = atomPosition(atoms, carrier);
         for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
             const std::uint32_t first = mol.bonds().GetAtomNumber(b, 1), second = mol.bonds().GetAtomNumber(b, 2);
@@ -174,11 +112,10 @@ struct FanScore {
     // A little over half a bond: the drawing's mean bond, which judges it, is not quite this one.
     static constexpr double kCloseBonds = 0.55;
     const TSimpleMolecule& mol;
-    const std::vector<const RingPolygon*>& rings;  // those through carrier
+    const std::vector<RingPolygon>& rings;  // every ring of the drawing
     const std::vector<bool>& placed;
     std::uint32_t carrier;
     double bondLength;
-    bool clear;
 };
 
 }  // namespace
@@ -222,9 +159,7 @@ void ExplicitHydrogens::copySkeleton(const TSimpleMolecule& mol, TSimpleMolecule
     }
 }
 
-void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength,
-                                  Placement placement) const {
-    const bool clear = placement == Placement::Clear;
+void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength) const {
     std::map<std::int32_t, std::uint32_t> byIdentity;
     for (std::uint32_t a = 1; a <= skeleton.nAtoms(); ++a) byIdentity[skeleton.atoms().GetData(a).iDummy] = a;
     // The angles of each carrier's bonds in the skeleton, before any hydrogen is added.
@@ -233,13 +168,7 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
     std::map<std::uint32_t, std::vector<const Hydrogen*>> onCarrier;
     for (const Hydrogen& h : hydrogens_) onCarrier[byIdentity.at(static_cast<std::int32_t>(h.carrier))].push_back(&h);
     // The hydrogens are terminal: the skeleton's rings are the molecule's.
-    const std::vector<RingPolygon> rings = ringPolygons(skeleton, [&](std::uint32_t a) { return onCarrier.contains(a); });
-    auto ringsThrough = [&](std::uint32_t atom) {
-        std::vector<const RingPolygon*> through;
-        for (const RingPolygon& ring : rings)
-            if (std::find(ring.atoms.begin(), ring.atoms.end(), atom) != ring.atoms.end()) through.push_back(&ring);
-        return through;
-    };
+    const std::vector<RingPolygon> rings = ringPolygons(skeleton);
     for (std::uint32_t b = 1; b <= skeleton.nBonds(); ++b) {
         const std::uint32_t ends[2] = {skeleton.bonds().GetAtomNumber(b, 1), skeleton.bonds().GetAtomNumber(b, 2)};
         for (int i = 0; i < 2; ++i) {
@@ -284,12 +213,11 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
             for (const double angle : fan) points.push_back(at + PlaneVector{std::cos(angle), std::sin(angle)} * bondLength);
             return points;
         };
-        const std::vector<const RingPolygon*> through = ringsThrough(carrier);
-        const FanScore score{skeleton, through, placed, carrier, bondLength, clear};
+        const FanScore score{skeleton, rings, placed, carrier, bondLength};
         std::vector<PlaneVector> best;
         FanScore::Value bestValue;
         // The turned fans are tried where no even share keeps clear and out of the rings.
-        const std::vector<Fan> fans = hydrogenFans(bondAngles[carrier], hydrogens.size(), clear, doubleBonded.contains(carrier));
+        const std::vector<Fan> fans = hydrogenFans(bondAngles[carrier], hydrogens.size(), doubleBonded.contains(carrier));
         for (const bool turned : {false, true}) {
             if (turned && bestValue.crossings == 0 && bestValue.close == 0 && bestValue.inRings == 0) break;
             for (const Fan& fan : fans) {
@@ -306,7 +234,6 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
     for (const std::uint32_t carrier : carriers) place(carrier);
     // Placed once more, each among all the others: an atom that chose first may have taken a gap
     // a later one's hydrogens needed.
-    if (!clear) return;
     for (const std::uint32_t carrier : carriers) place(carrier);
     // A hydrogen whose fan still leaves it crossing a bond or crowding an atom (a tert-butyl's
     // methyls drawn 60 degrees apart have no fans that keep clear of each other) is turned alone about
@@ -314,10 +241,9 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
     constexpr double kStep = std::numbers::pi / 18, kMargin = std::numbers::pi / 12;
     for (const std::uint32_t carrier : carriers) {
         const PlaneVector at = atomPosition(skeleton.atoms(), carrier);
-        const std::vector<const RingPolygon*> through = ringsThrough(carrier);
         for (const std::uint32_t h : added[carrier]) {
             placed[h] = false;
-            const FanScore score{skeleton, through, placed, carrier, bondLength, true};
+            const FanScore score{skeleton, rings, placed, carrier, bondLength};
             const PlaneVector arm = atomPosition(skeleton.atoms(), h) - at;
             FanScore::Value best = score({at + arm}, false);
             PlaneVector kept = at + arm;
@@ -339,9 +265,21 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
             placed[h] = true;
         }
     }
+    std::vector<std::uint32_t> placedHydrogens;
+    for (const auto& entry : added) placedHydrogens.insert(placedHydrogens.end(), entry.second.begin(), entry.second.end());
+    turnCrowdedGroups(skeleton, placedHydrogens, bondLength);
 }
 
-bool moreCrossingsOrCrowding(const TSimpleMolecule& drawing, const TSimpleMolecule& other) {
+std::vector<std::uint32_t> ExplicitHydrogens::placedIn(const TSimpleMolecule& drawing) const {
+    std::vector<std::uint32_t> placed;
+    for (std::uint32_t a = 1; a <= drawing.nAtoms(); ++a)
+        if (const std::int32_t identity = drawing.atoms().GetData(a).iDummy;
+            identity > 0 && setAside(static_cast<std::uint32_t>(identity)))
+            placed.push_back(a);
+    return placed;
+}
+
+bool readsWorse(const TSimpleMolecule& drawing, const TSimpleMolecule& other) {
     auto crowded = [](const TSimpleMolecule& mol) {
         const double half = mol.AverageBondLength() / 2, reach = half * half;
         const std::vector<PlaneVector> at = atomPositions(mol.atoms());
@@ -353,7 +291,10 @@ bool moreCrossingsOrCrowding(const TSimpleMolecule& drawing, const TSimpleMolecu
             }
         return count;
     };
-    return CountCrossings(drawing, false, 0) > CountCrossings(other, false, 0) || crowded(drawing) > crowded(other);
+    const auto faults = [&](const TSimpleMolecule& mol) {
+        return std::tuple(hydrogensInsideRings(mol), CountCrossings(mol, false, 0), crowded(mol));
+    };
+    return faults(drawing) > faults(other);
 }
 
 HydrogenAloneEnds::HydrogenAloneEnds(const TSimpleMolecule& mol, const ExplicitHydrogens& hydrogens,
@@ -461,7 +402,7 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
     for (std::uint16_t k = 1; k <= bondsKept; ++k) meanLength += skeleton.BondLength(bonds.GetData(k));
     meanLength /= bondsKept;
     skeleton.DefineConn();
-    hydrogens.placeBack(mol, skeleton, meanLength > 0 ? meanLength : 1.0, ExplicitHydrogens::Placement::Clear);
+    hydrogens.placeBack(mol, skeleton, meanLength > 0 ? meanLength : 1.0);
 
     auto copy = std::make_unique<TSimpleMolecule>();
     copy->MoleculeCopy(&mol);

@@ -30,21 +30,15 @@ public:
     void copySkeleton(const TSimpleMolecule& mol, TSimpleMolecule& skeleton,
                       std::vector<std::uint32_t>* bondNumbers = nullptr) const;
 
-    // Which layout's drawing the hydrogens go back into.
-    enum class Placement {
-        // The whole-molecule layout's, whose own steps mend the drawing afterwards.
-        AmongFlips,
-        // The rule layout's, which has no flips to mend the drawing after it: a fan of hydrogens may
-        // also turn within its gap, one that crosses a bond is taken only where every one does, then
-        // one inside a ring, then one within half a bond of an atom, and each atom's hydrogens are
-        // placed once more among all the others.
-        Clear,
-    };
     // Appends the hydrogens, with their bonds from mol, to the laid-out skeleton, each at bondLength
-    // from its atom in the widest gap between that atom's bonds (several share it evenly), with its
-    // identity, outside the atom's rings wherever a gap allows; the skeleton's connection table must
-    // be current.
-    void placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength, Placement placement) const;
+    // from its atom in the gap between that atom's bonds where it stands clearest (several share it
+    // evenly, or turned within it), with its identity: never inside a ring where a gap allows, then
+    // crossing the fewest bonds, then within half a bond of the fewest atoms; each atom's hydrogens
+    // are placed once more among all the others, and the groups still at fault are turned
+    // (turnCrowdedGroups). The skeleton's connection table must be current.
+    void placeBack(const TSimpleMolecule& mol, TSimpleMolecule& skeleton, double bondLength) const;
+    // The atoms of drawing (mol or a skeleton with the hydrogens put back) that are hydrogens set aside.
+    [[nodiscard]] std::vector<std::uint32_t> placedIn(const TSimpleMolecule& drawing) const;
 
 private:
     struct Hydrogen {
@@ -93,8 +87,9 @@ struct RuleLayoutCall {
 std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule& mol, RuleLayoutWork& work,
                                                           const RuleLayoutCall& call);
 
-// Whether drawing has more crossing bonds, or more pairs of atoms closer than half its mean bond, than
-// other: the rule layout keeps its drawing with the hydrogens as atoms then.
-bool moreCrossingsOrCrowding(const TSimpleMolecule& drawing, const TSimpleMolecule& other);
+// Whether drawing reads worse than other by, in turn, its hydrogens inside rings (which hide a ring's
+// shape), its crossing bonds and its pairs of atoms closer than half its mean bond: the rule layout
+// keeps its drawing with the hydrogens as atoms then.
+bool readsWorse(const TSimpleMolecule& drawing, const TSimpleMolecule& other);
 
 }  // namespace core

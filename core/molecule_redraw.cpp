@@ -1138,13 +1138,12 @@ void TSimpleMolecule::Redraw(RuleLayoutWork& work, const TListar& ListAtomClean,
     if (AtomClean == 0 || BondClean == 0) return;
     // Hydrogens drawn as atoms (a 3-D record names them all) make nearly every ring atom
     // four-connected, and the rules then crossed bonds: a copy is laid out with them set aside and
-    // put back afterwards. Where that still leaves more crossing bonds or more crowded atoms than
-    // the rules give with the hydrogens as atoms (crowded groups with no room for every hydrogen),
-    // the rules' drawing stays.
+    // put back afterwards. Where that still reads worse than the rules' drawing with the hydrogens as
+    // atoms (readsWorse: crowded groups with no room for every hydrogen), the rules' drawing stays.
     const auto aside =
         redrawWithHydrogensAside(*this, work, {ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7});
     redrawByRules(work, ListAtomClean, ListBondClean, AtomClean, BondClean, SPN, SCHA1, SCHB1, IOPT7, perceived);
-    if (!aside || moreCrossingsOrCrowding(*aside, *this)) return;
+    if (!aside || readsWorse(*aside, *this)) return;
     for (std::uint32_t a = 1; a <= FAtom.NAtoms(); ++a) {
         placeAtom(FAtom, a, atomPosition(aside->atoms(), a));
         FAtom.SetZCoor(a, aside->atoms().GetZCoor(a));

@@ -14,6 +14,7 @@
 #include "core/chem_codes.h"
 #include "core/crossings.h"
 #include "core/explicit_hydrogens.h"
+#include "core/hydrogen_turns.h"
 #include "core/molecule_append.h"
 #include "core/plane_vector.h"
 #include "core/stack_or_heap.h"
@@ -1139,14 +1140,13 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
     scaleToBondLength(W, work.targetLength);
     if (!hydrogens.empty()) {
         // Put back where they stand clearest, then mended as the layout mends its own drawings: a
-        // group whose hydrogens cross a bond is flipped, one crowding an atom turned.
-        hydrogens.placeBack(M, W, work.targetLength, core::ExplicitHydrogens::Placement::AmongFlips);
+        // group whose hydrogens cross a bond is flipped. A flip may leave a group's hydrogens in a
+        // ring, across a bond or crowding an atom again, and it is turned once more (the layout's
+        // relief of crowded terminal atoms pushed hydrogens into rings).
+        hydrogens.placeBack(M, W, work.targetLength);
         W.DefineConn();
-        const std::vector<core::PlaneVector> placed = core::atomPositions(W.atoms());
-        const double mean = W.AverageBondLength();
-        MinimizeCrossings(W, mean);
-        std::vector<std::pair<double, std::uint32_t>> byX;
-        relieveTerminalAtoms(W, samePositions(W, placed) ? mean : W.AverageBondLength(), byX);
+        MinimizeCrossings(W, W.AverageBondLength());
+        core::turnCrowdedGroups(W, hydrogens.placedIn(W), W.AverageBondLength());
     }
     // A new drawing that leaves a wedged centre unreadable, where the old one was readable, is not
     // taken: the configuration outweighs the looks. Without a wedged centre every drawing is readable.

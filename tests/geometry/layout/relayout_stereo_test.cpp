@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "core/crossings.h"
 #include "core/molecule.h"
 #include "core/plane_vector.h"
+#include "core/ring_polygons.h"
 #include "core/wedge_choice.h"
+#include "exchange/smiles_reader.h"
 #include "geometry/inchi_binding.h"
 #include "geometry/layout/fine_redraw.h"
 #include "tests/geometry/inchi_library_fixture.h"
@@ -263,6 +266,60 @@ TEST_F(RelayoutOfForeignDrawings, ThreeDimensionalRecordsLaidOutAnewAreFlat) {
             EXPECT_EQ(MoleculeToInChIKey(mol, false), key);
         }
     }
+}
+
+// Polycyclic natural products written with every hydrogen: the hydrogens of a crowded ring system
+// crossed the bonds of neighbouring groups, and the rule layout kept its drawing with methyl
+// hydrogens inside the rings. In both layouts no hydrogen stands inside a ring, the hydrogens add no
+// crossing to the drawing of the same molecule without them, no two atoms cover each other's labels,
+// and the key is kept.
+TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
+    struct Polycycle {
+        const char* name;
+        const char* withHydrogens;
+        const char* without;
+        const char* key;
+    };
+    const Polycycle cases[] = {
+        {"diosgenin, a spiroketal sapogenin",
+         "C([C@]1([H])C([H])([H])C([H])([H])[C@@]2([C@](C([H])([H])[H])([H])[C@@]3([H])[C@@]([H])(O2)C([H])([H])[C@]2([H])[C@]3("
+         "C("
+         "[H])([H])[H])C([H])([H])C([H])([H])[C@@]3([H])[C@@]2([H])C([H])([H])C([H])=C2[C@]3(C([H])([H])[H])C([H])([H])C([H])([H]"
+         ")["
+         "C@@](O[H])([H])C2([H])[H])OC1([H])[H])([H])([H])[H]",
+         "C[C@@H]1CC[C@@]2([C@H]([C@H]3[C@@H](O2)C[C@@H]4[C@@]3(CC[C@H]5[C@H]4CC=C6[C@@]5(CC[C@@H](C6)O)C)C)C)OC1",
+         "WQLVFSAGQJTQCK-VKROHFNGSA-N"},
+        {"an abietane resin acid",
+         "C(C(C([H])([H])[H])(C1=C([H])C2=C([H])C([H])([H])[C@]3([H])[C@@](C([H])([H])[H])(C([H])([H])C([H])([H])C([H])([H])"
+         "[C@@]3(C([H])([H])[H])C(=O)O[H])[C@@]2([H])C([H])([H])C1([H])[H])[H])([H])([H])[H]",
+         "CC(C)C1=CC2=CC[C@@H]3[C@@](C)(CCC[C@@]3(C)C(=O)O)[C@H]2CC1", "RSWGJHLUYNHPMX-KVPLUYHFSA-N"},
+    };
+    const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
+        {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},
+        {"rule layout", [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); }},
+    };
+    auto laidOut = [](const char* smiles, const std::function<void(core::TSimpleMolecule&)>& layOut) {
+        auto mol = std::make_unique<core::TSimpleMolecule>();
+        std::string problem;
+        EXPECT_TRUE(exchange::ReadSmiles(smiles, *mol, false, &problem)) << problem;
+        mol->DefineConn();
+        layOut(*mol);
+        mol->DefineConn();
+        return mol;
+    };
+    for (const auto& [layoutName, layOut] : layouts)
+        for (const Polycycle& c : cases) {
+            SCOPED_TRACE(std::string(layoutName) + ", " + c.name);
+            const auto drawing = laidOut(c.withHydrogens, layOut);
+            const auto bare = laidOut(c.without, layOut);
+            EXPECT_EQ(core::hydrogensInsideRings(*drawing), 0);
+            EXPECT_LE(core::CountCrossings(*drawing, false, 0), core::CountCrossings(*bare, false, 0));
+            const double third = drawing->AverageBondLength() / 3;
+            for (std::uint32_t a = 1; a <= drawing->nAtoms(); ++a)
+                for (std::uint32_t b = a + 1; b <= drawing->nAtoms(); ++b)
+                    EXPECT_GE(drawing->interatomicDistance(a, b), third) << "atoms " << a << " and " << b;
+            EXPECT_EQ(MoleculeToInChIKey(*drawing, false), c.key);
+        }
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "core/ring_polygons.h"
+
+#include <algorithm>
+#include <set>
+#include <span>
+
+#include "core/chem_codes.h"
+#include "core/smallest_rings.h"
+
+namespace core {
+
+std::vector<RingPolygon> ringPolygons(const TSimpleMolecule& mol) {
+    const TAtomArray& atoms = mol.atoms();
+    const TBondArray& bonds = mol.bonds();
+    TBondConnection table;
+    mol.DefineBondConnection(table);
+    SmallestRingSearch search(mol, table);
+    std::vector<RingPolygon> rings;
+    std::set<std::vector<std::uint16_t>> found;
+    for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
+        const std::span<const std::uint16_t> ring = search.through(b);
+        if (ring.empty()) continue;
+        // The search lists each ring in one order whatever bond it starts from.
+        if (!found.emplace(ring.begin(), ring.end()).second) continue;
+        // Its bonds follow one another round the ring: each corner is the atom a bond shares with the next.
+        RingPolygon polygon;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const std::uint16_t here = ring[k], next = ring[(k + 1) % ring.size()];
+            const std::uint32_t first = bonds.GetAtomNumber(here, 1);
+            const bool shared = first == bonds.GetAtomNumber(next, 1) || first == bonds.GetAtomNumber(next, 2);
+            polygon.atoms.push_back(shared ? first : bonds.GetAtomNumber(here, 2));
+        }
+        for (const std::uint32_t a : polygon.atoms) polygon.corners.push_back(atomPosition(atoms, a));
+        polygon.low = polygon.high = polygon.corners.front();
+        for (const PlaneVector& c : polygon.corners) {
+            polygon.low = {std::min(polygon.low.x, c.x), std::min(polygon.low.y, c.y)};
+            polygon.high = {std::max(polygon.high.x, c.x), std::max(polygon.high.y, c.y)};
+        }
+        rings.push_back(std::move(polygon));
+    }
+    return rings;
+}
+
+bool insideRing(const RingPolygon& ring, PlaneVector p) {
+    if (p.x < ring.low.x || p.x > ring.high.x || p.y < ring.low.y || p.y > ring.high.y) return false;
+    return insidePolygon(
+        ring.corners.size(), [&](std::size_t i) { return ring.corners[i]; }, p);
+}
+
+bool insideAnyRing(const std::vector<RingPolygon>& rings, PlaneVector p) {
+    return std::any_of(rings.begin(), rings.end(), [&](const RingPolygon& ring) { return insideRing(ring, p); });
+}
+
+std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol) {
+    const std::vector<RingPolygon> rings = ringPolygons(mol);
+    std::int32_t count = 0;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
+        if (mol.atoms().GetPeriodicPosition(a) == chem::kHydrogen && insideAnyRing(rings, atomPosition(mol.atoms(), a))) ++count;
+    return count;
+}
+
+}  // namespace core

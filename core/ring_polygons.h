@@ -1,0 +1,32 @@
+#pragma once
+// Rings as drawn, for the placement of hydrogens drawn as atoms: a hydrogen inside a ring's polygon
+// reads as a bond across the ring and hides its shape.
+#include <cstdint>
+#include <vector>
+
+#include "core/molecule.h"
+#include "core/plane_vector.h"
+
+namespace core {
+
+// A ring as drawn: its atoms and their positions in order round it.
+struct RingPolygon {
+    std::vector<std::uint32_t> atoms;
+    std::vector<PlaneVector> corners;
+    PlaneVector low, high;  // the corners' bounding box
+};
+
+// The smallest ring through each bond of mol's drawing, each ring once. A fused or bridged system's
+// atom of three ring bonds has each of its rings, and the gap between two of its bonds that belong to
+// different rings lies inside none. The connection table must be current.
+std::vector<RingPolygon> ringPolygons(const TSimpleMolecule& mol);
+
+// Whether p lies inside the ring's polygon (judged ring by ring, so a cage drawn with its rings
+// overlapping keeps each).
+bool insideRing(const RingPolygon& ring, PlaneVector p);
+bool insideAnyRing(const std::vector<RingPolygon>& rings, PlaneVector p);
+
+// The hydrogen atoms of mol that stand inside the polygon of one of its rings.
+std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol);
+
+}  // namespace core

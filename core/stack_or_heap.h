@@ -35,15 +35,13 @@ private:
 
 namespace detail {
 // Laid out before the resource that hands them out, so they exist when it is made.
-template <std::size_t kBytes> struct StackBytes {
-    alignas(std::max_align_t) std::array<std::byte, kBytes> bytes;
-};
+template <std::size_t kBytes> struct StackBytes { alignas(std::max_align_t) std::array<std::byte, kBytes> bytes; };
 }  // namespace detail
 
 // A memory resource for pmr lists that hands out kBytes of the stack first, then asks the heap; like
 // any monotonic resource it gives nothing back before it ends.
-template <std::size_t kBytes>
-class StackOrHeapMemory : private detail::StackBytes<kBytes>, public std::pmr::monotonic_buffer_resource {
+template <std::size_t kBytes> class StackOrHeapMemory : private detail::StackBytes<kBytes>,
+                                                        public std::pmr::monotonic_buffer_resource {
 public:
     StackOrHeapMemory() : std::pmr::monotonic_buffer_resource(this->bytes.data(), kBytes) {}
 };

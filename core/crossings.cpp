@@ -1,7 +1,6 @@
 #include "core/crossings.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -10,6 +9,7 @@
 
 #include "core/chem_codes.h"
 #include "core/molecule.h"
+#include "core/stack_or_heap.h"
 
 namespace core {
 
@@ -137,8 +137,7 @@ namespace {
 // count(counter, memory) of a counter of mol's bonds, made once. The lists of most molecules fit on the
 // stack: a count made once is mostly its allocations otherwise. A larger molecule's lists go on the heap.
 template <typename Count> std::int32_t countOnce(const TSimpleMolecule& mol, Count count) {
-    alignas(std::max_align_t) std::array<std::byte, 16384> stack;
-    std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
+    StackOrHeapMemory<16384> memory;
     CrossingCounter counter(mol, &memory);
     return count(counter, memory);
 }

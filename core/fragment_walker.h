@@ -2,16 +2,15 @@
 // One breadth-first walk over a molecule's neighbour lists, shared by every walk that lists a
 // fragment or the side of a bond.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
-#include <vector>
 
 #include "core/atom_array.h"
 #include "core/chem_codes.h"
 #include "core/molecule.h"
+#include "core/stack_or_heap.h"
 
 namespace core {
 
@@ -21,15 +20,9 @@ namespace core {
 // up to kOnStack atoms, whose marks and order live on the stack; larger ones take them on the heap.
 class FragmentWalker {
 public:
-    explicit FragmentWalker(const TAtomArray& atoms) : atoms_(atoms), atomCount_(atoms.NAtoms()) {
-        if (atomCount_ + std::size_t{1} > kOnStack) {
-            heapMark_.assign(atomCount_ + std::size_t{1}, 0);
-            heapOrder_.resize(atomCount_);
-            mark_ = heapMark_.data();
-            order_ = heapOrder_.data();
-        } else {
-            std::fill_n(mark_, atomCount_ + 1, 0u);
-        }
+    explicit FragmentWalker(const TAtomArray& atoms)
+        : atoms_(atoms), atomCount_(atoms.NAtoms()), mark_(atomCount_ + std::size_t{1}), order_(atomCount_) {
+        std::fill(mark_.values().begin(), mark_.values().end(), 0u);
     }
     FragmentWalker(const FragmentWalker&) = delete;
     FragmentWalker& operator=(const FragmentWalker&) = delete;
@@ -59,7 +52,7 @@ public:
                 if (chem::validAtom(x, n) && mark_[x] != stamp_) visit(x);
             }
         }
-        return {order_, reached_};
+        return order_.values().first(reached_);
     }
     // Whether the last walk reached the atom.
     bool reached(std::uint32_t atom) const { return atom <= atomCount_ && mark_[atom] == stamp_; }
@@ -77,12 +70,8 @@ private:
     std::uint32_t atomCount_;
     std::uint32_t stamp_ = 0;
     std::size_t reached_ = 0;
-    std::array<std::uint32_t, kOnStack> stackMark_;
-    std::array<std::uint16_t, kOnStack> stackOrder_;
-    std::vector<std::uint32_t> heapMark_;
-    std::vector<std::uint16_t> heapOrder_;
-    std::uint32_t* mark_ = stackMark_.data();
-    std::uint16_t* order_ = stackOrder_.data();
+    StackOrHeap<std::uint32_t, kOnStack> mark_;
+    StackOrHeap<std::uint16_t, kOnStack> order_;
 };
 
 }  // namespace core

@@ -431,7 +431,9 @@ public:
     bool Aromatic(std::uint16_t CycleSize, const TListar& BondList, const TListar& Arom) const;
     // The perception pass: finds a cover of the ring bonds by smallest rings (one through each bond not
     // yet covered, in bond order), judges them aromatic until nothing changes and writes DB of every
-    // bond; sets CyclePassed. NB must be current (DefineConn). Without bonds nothing changes.
+    // bond; sets CyclePassed. NB must be current (DefineConn). Without bonds nothing changes. With no
+    // work object given, the pass lays its own lists on its stack (on the heap past a few dozen atoms):
+    // nothing is kept from one call to the next or shared between threads.
     void AllAboutCycles();
     // The same in the work lists work lends (core/ring_perception_work.h), for a caller that perceives
     // the rings of many molecules; the result is the same.

@@ -1,6 +1,5 @@
 // Turning, mirroring and stretching parts of a drawing, and the measures that rate a layout.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include "core/crossings.h"
 #include "core/molecule.h"
 #include "core/plane_vector.h"
+#include "core/stack_or_heap.h"
 
 namespace core {
 
@@ -64,17 +64,17 @@ std::uint32_t firstNeighbourOtherThan(const TAtomArray& atoms, std::uint32_t ato
 
 void TSimpleMolecule::RotateFragment1(std::uint16_t NB, double Xc, double Yc, double Xo, double Yo, double Xn, double Yn,
                                       const TListar* List) {
-    const PlaneVector o{Xo - Xc, Yo - Yc}, n{Xn - Xc, Yn - Yc};
+    const PlaneVector centre{Xc, Yc}, o{Xo - Xc, Yo - Yc}, n{Xn - Xc, Yn - Yc};
     const double lengths = length(o) * length(n);
     // A direction of length 0 names no angle: turning by a division by zero would wipe the atoms.
     if (!(lengths > 0)) return;
-    const double sine = cross(o, n) / lengths, cosine = dot(o, n) / lengths;
+    // The turn that takes o onto n, counted the way Turning counts its angle.
+    const Turning turning(dot(o, n) / lengths, -(cross(o, n) / lengths));
     const std::uint32_t count = List != nullptr ? NB : static_cast<std::uint16_t>(FAtom.NAtoms());
     for (std::uint32_t i = 1; i <= count; ++i) {
         const std::uint32_t a = List != nullptr ? (i <= List->MaxIndex() ? List->GetData(i) : 0u) : i;
         if (!validAtom(a, FAtom.NAtoms())) continue;
-        const PlaneVector d = atomPosition(FAtom, a) - PlaneVector{Xc, Yc};
-        placeAtom(FAtom, a, {Xc + d.x * cosine - d.y * sine, Yc + d.x * sine + d.y * cosine});
+        placeAtom(FAtom, a, centre + turning(atomPosition(FAtom, a) - centre));
     }
 }
 
@@ -120,21 +120,13 @@ void TSimpleMolecule::changeHeteroRightDown(const TListar* list, std::int32_t nb
     }
     auto selected = [&](std::uint32_t a) { return list == nullptr || listed[a]; };
     // The heteroatoms are the same for both directions; without any, nothing is mirrored. Their list
-    // takes room for every atom at once: on the stack for the molecules a layout turns, each of which
-    // it turns, on the heap only for a larger one.
-    constexpr std::uint32_t kOnStack = 256;
-    std::array<std::uint32_t, kOnStack> heteroOnStack;
-    std::vector<std::uint32_t> heteroOnHeap;
-    std::span<std::uint32_t> room(heteroOnStack);
-    if (n > kOnStack) {
-        heteroOnHeap.resize(n);
-        room = heteroOnHeap;
-    }
+    // takes room for every atom at once: the layout turns each drawing it makes.
+    StackOrHeap<std::uint32_t, 256> room(n);
     std::size_t heteroCount = 0;
     for (std::uint32_t a = 1; a <= n; ++a)
         if (selected(a) && TAtomArray::IsHetero(FAtom.GetPeriodicPosition(a))) room[heteroCount++] = a;
     if (heteroCount == 0) return;
-    const std::span<const std::uint32_t> hetero = room.first(heteroCount);
+    const std::span<const std::uint32_t> hetero = room.values().first(heteroCount);
     auto mirrorIfMostlyBefore = [&](bool horizontal) {
         auto coordinate = [&](std::uint32_t a) { return horizontal ? FAtom.GetXCoor(a) : FAtom.GetYCoor(a); };
         double low = coordinate(first), high = low;

@@ -16,6 +16,7 @@
 #include "core/ring_perception_work.h"
 #include "core/ring_store.h"
 #include "core/smallest_rings.h"
+#include "core/stack_or_heap.h"
 #include "platform/errors.h"
 
 namespace core {
@@ -501,8 +502,7 @@ bool TSimpleMolecule::Aromatic(std::uint16_t CycleSize, const TListar& BondList,
 void TSimpleMolecule::AllAboutCycles() {
     // The pass's own lists, in room on the stack for all but large molecules: made on the heap they
     // cost a small molecule's pass 44 % more than lists a caller lends, in the room a tenth more.
-    alignas(std::max_align_t) std::array<std::byte, kPassRoom> room;
-    std::pmr::monotonic_buffer_resource memory{room.data(), room.size()};
+    StackOrHeapMemory<kPassRoom> memory;
     RingPerceptionWork work(&memory);
     AllAboutCycles(work);
 }
@@ -653,8 +653,7 @@ void SmallestRingsThrough(const TSimpleMolecule& mol, std::span<const std::uint3
 // one atom is otherwise mostly its allocations.
 struct SmallestRingSearch::Search {
     Search(const TBondArray& bonds, const TBondConnection& bk) : finder(bonds, bk, wave) {}
-    alignas(std::max_align_t) std::array<std::byte, 1024> room;
-    std::pmr::monotonic_buffer_resource memory{room.data(), room.size()};
+    StackOrHeapMemory<1024> memory;
     WaveWork wave{&memory};  // before the finder, which holds on to it
     RingFinder finder;
 };

@@ -1,6 +1,7 @@
 // The 171 structural keys: their screen bits, the element table and the fragment keys in their
 // linear notation, with the small parser that turns a notation into key atoms and bonds.
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -410,7 +411,7 @@ std::vector<ScreenKey> buildScreenKeys() {
     std::vector<ScreenKey> keys;
     for (int k = 0; k < kScreenKeyCount; ++k) {
         const KeyRow& row = kKeyTable[k];
-        if (row.key != k + 1) throw platform::EAlgorithmError("screen key table out of order at key " + std::to_string(k + 1));
+        assert(row.key == k + 1 && "the key table lists the keys in order");
         if (row.fragment == nullptr) continue;
         ScreenKey key = parseScreenKey(row.key, row.fragment);
         key.bit = row.bit;
@@ -428,9 +429,8 @@ std::array<std::uint8_t, kLastElementWithKey + 1> buildElementTable() {
             const std::size_t end = std::min(symbols.find(' '), symbols.size());
             const std::string_view symbol = symbols.substr(0, end);
             const int code = core::TAtomArray::PositionOfAtom(symbol);
-            if (code < 1 || code > kLastElementWithKey || table[static_cast<std::size_t>(code)] != 0)
-                throw platform::EAlgorithmError("screen key " + std::to_string(row.key) + ": element " + std::string(symbol) +
-                                                " is unknown or has a key already");
+            assert(code >= 1 && code <= kLastElementWithKey && table[static_cast<std::size_t>(code)] == 0 &&
+                   "each element of the table is known and has one key");
             table[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(row.key);
             symbols.remove_prefix(std::min(end + 1, symbols.size()));
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cassert>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -189,7 +190,7 @@ Pattern preparePattern(const ScreenKey& key, std::vector<AtomKind>& atomKinds, s
             if (!used[b] && placed[key.bonds[b].atom1] && placed[key.bonds[b].atom2]) chosen = static_cast<int>(b);
         for (std::size_t b = 0; b < key.bonds.size() && chosen < 0; ++b)
             if (!used[b] && (placed[key.bonds[b].atom1] || placed[key.bonds[b].atom2])) chosen = static_cast<int>(b);
-        if (chosen < 0) throw platform::EAlgorithmError("screen key " + std::to_string(key.number) + " is not connected");
+        assert(chosen >= 0 && "every screen key is connected");
         const ScreenKeyBond& b = key.bonds[static_cast<std::size_t>(chosen)];
         used[static_cast<std::size_t>(chosen)] = true;
         const bool closes = placed[b.atom1] && placed[b.atom2];
@@ -206,8 +207,8 @@ const PreparedKeys& preparedKeys() {
         PreparedKeys result;
         for (const ScreenKey& key : ScreenKeys())
             result.patterns.push_back(preparePattern(key, result.atomKinds, result.bondKinds));
-        if (result.atomKinds.size() > 32 || result.bondKinds.size() > 64)
-            throw platform::EAlgorithmError("screen keys use more atom or bond kinds than the matcher holds");
+        assert(result.atomKinds.size() <= 32 && result.bondKinds.size() <= 64 &&
+               "the screen keys use no more atom and bond kinds than the matcher holds");
         return result;
     }();
     return prepared;
@@ -676,14 +677,14 @@ private:
         query->FIOPT10 = false;
         query->FIOPT11 = false;
         query->FIOPT12 = core::ss_Ignore;
-        for (const ScreenKey& key : ScreenKeys()) {
-            if (key.number != kSixRingKey) continue;
-            auto mol = ScreenKeyMolecule(key);
-            if (query->PrepareQuery(mol.get(), false) != QueryPreparation::kPrepared)
-                throw platform::EAlgorithmError("the six-ring screen key cannot be prepared");
-            return query;
-        }
-        throw platform::EAlgorithmError("the six-ring screen key is missing");
+        const std::vector<ScreenKey>& keys = ScreenKeys();
+        const auto sixRing =
+            std::find_if(keys.begin(), keys.end(), [](const ScreenKey& key) { return key.number == kSixRingKey; });
+        assert(sixRing != keys.end() && "the key table holds the six-ring key");
+        const auto mol = ScreenKeyMolecule(*sixRing);
+        [[maybe_unused]] const QueryPreparation outcome = query->PrepareQuery(mol.get(), false);
+        assert(outcome == QueryPreparation::kPrepared && "the six-ring key prepares as a query");
+        return query;
     }
 
     std::mutex mutex_;

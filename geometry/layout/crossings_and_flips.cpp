@@ -2,7 +2,6 @@
 #include "geometry/layout/crossings_and_flips.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +14,7 @@
 #include "core/chem_codes.h"
 #include "core/crossings.h"
 #include "core/plane_vector.h"
+#include "core/stack_or_heap.h"
 #include "geometry/layout/bond_sides.h"
 #include "geometry/layout/rigid_ring_systems.h"
 #include "geometry/layout_helpers.h"
@@ -426,8 +426,7 @@ std::int32_t MinimizeCrossings(TSimpleMolecule& mol, std::optional<double> meanB
     // The count reads positions and bond ends alone: most drawings have nothing to mend, and need
     // no perception. Their count is mostly its allocations otherwise: the counter's lists and the
     // positions start on the stack (a large molecule's, and the search's, go on to the heap).
-    alignas(std::max_align_t) std::array<std::byte, 16384> stack;
-    std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
+    core::StackOrHeapMemory<16384> memory;
     core::CrossingCounter counter(mol, &memory);
     // Positions not one for each atom are not mol's: they are read from mol instead.
     const bool given = positions.size() == std::size_t{mol.nAtoms()} + 1;

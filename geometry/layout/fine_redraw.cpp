@@ -1,7 +1,6 @@
 #include "geometry/layout/fine_redraw.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -18,6 +17,7 @@
 #include "core/hydrogen_turns.h"
 #include "core/molecule_append.h"
 #include "core/plane_vector.h"
+#include "core/stack_or_heap.h"
 #include "core/stereo_keeper.h"
 #include "core/wedge_choice.h"
 #include "geometry/layout/clean_database.h"
@@ -70,30 +70,14 @@ bool startFromRandomPoints(TSimpleMolecule& M, platform::RandomGenerator& random
     return true;
 }
 
-// Room for count numbers by atom, on the stack for the molecules whose count fits in kOnStack, nearly
-// all, and on the heap for the rest.
-template <std::size_t kOnStack> class AtomNumbers {
-public:
-    explicit AtomNumbers(std::size_t count) {
-        if (count > kOnStack) heap_.resize(count);
-        data_ = count > kOnStack ? heap_.data() : stack_.data();
-    }
-    std::uint32_t* data() { return data_; }
-
-private:
-    std::array<std::uint32_t, kOnStack> stack_;
-    std::vector<std::uint32_t> heap_;
-    std::uint32_t* data_;
-};
-
 // Whether the walk from atom 1 along W's connection table reaches every atom, as fragmentOf's
 // would (which counts up to 65 535 atoms): most molecules are one piece, and need no list of it.
 bool onePiece(const TSimpleMolecule& W) {
     const std::uint32_t n = W.nAtoms();
     if (n == 0 || n > 65535) return false;
     // The marks by atom number, then the queue, which holds each atom once.
-    AtomNumbers<2 * 256 + 1> room(2 * std::size_t{n} + 1);
-    std::uint32_t* const reached = room.data();
+    core::StackOrHeap<std::uint32_t, 2 * 256 + 1> room(2 * std::size_t{n} + 1);
+    std::uint32_t* const reached = room.values().data();
     std::fill_n(reached, n + 1, 0u);
     std::uint32_t* const queue = reached + n + 1;
     std::uint32_t queued = 0;
@@ -462,15 +446,13 @@ struct RingMember {
 // atoms lie in room on the stack (a larger fragment's go on to the heap): they were nearly half the
 // allocations of the fragment's own judging.
 struct JudgingLists {
-    explicit JudgingLists(const TSimpleMolecule& F)
-        : room(stack.data(), stack.size()), laidOut(&room), points(&room), members(&room), listed(&room) {
+    explicit JudgingLists(const TSimpleMolecule& F) : laidOut(&room), points(&room), members(&room), listed(&room) {
         laidOut.reserve(F.nAtoms() + 1);
         points.reserve(F.nAtoms());
         members.reserve(2 * std::size_t{F.nBonds()});
         listed.reserve(F.nAtoms() + 1);
     }
-    alignas(std::max_align_t) std::array<std::byte, 3072> stack;
-    std::pmr::monotonic_buffer_resource room;
+    core::StackOrHeapMemory<3072> room;
     std::pmr::vector<core::PlaneVector> laidOut;  // F's positions by atom number, as the drawing came
     std::pmr::vector<core::PlaneVector> points;   // scoreOf's, reordered by its count
     std::pmr::vector<RingMember> members;         // leastFaultsAfterMending's, with the atoms listed
@@ -1061,8 +1043,8 @@ void writeCoordinatesBack(TSimpleMolecule& M, const TSimpleMolecule& W) {
     const std::uint32_t n = M.nAtoms();
     assert(W.nAtoms() == n);
     // W's atom for each of M's.
-    AtomNumbers<256 + 1> room(std::size_t{n} + 1);
-    std::uint32_t* const source = room.data();
+    core::StackOrHeap<std::uint32_t, 256 + 1> room(std::size_t{n} + 1);
+    std::uint32_t* const source = room.values().data();
     std::fill_n(source, n + 1, 0u);
     for (std::uint32_t k = 1; k <= n; ++k) {
         const std::int32_t i = identity(W, k);

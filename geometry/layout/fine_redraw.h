@@ -21,10 +21,9 @@ namespace geometry::layout {
 // Atom order, atom and bond records stay; wedge types may be swapped so that every wedged centre keeps
 // its R/S (its parity where R/S cannot rank the neighbours), and acyclic double bonds keep their E/Z.
 // A molecule whose atoms all lie on one spot gets whole-number random start coordinates from random
-// first. EAlgorithmError "Logic error", with the molecule as it was, when the working copy no longer
-// names every atom once. A double bond of a ring of 8 or more keeps the configuration its drawing
-// gives, or the one listed in givenRingBonds (for a caller whose molecule holds no drawing yet: a
-// SMILES). The drawing depends on these arguments alone.
+// first. A double bond of a ring of 8 or more keeps the configuration its drawing gives, or the one
+// listed in givenRingBonds (for a caller whose molecule holds no drawing yet: a SMILES). The drawing
+// depends on these arguments alone.
 void FineRedrawMolecule(core::TSimpleMolecule& molecule, platform::RandomGenerator& random,
                         const std::vector<RingBondConfiguration>& givenRingBonds = {});
 // The same in the rule layout's work lists that rules lends, for a caller that lays out many

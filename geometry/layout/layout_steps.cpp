@@ -1,10 +1,10 @@
 #include "geometry/layout/layout_steps.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "core/redraw_modes.h"
+#include "core/stack_or_heap.h"
 
 namespace geometry::layout {
 
@@ -40,14 +40,8 @@ void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& ato
     // their new numbers live on the stack, and the records go straight into C, each array grown once.
     constexpr std::size_t kOnStack = 256;
     const std::size_t n = F.nAtoms();
-    std::array<std::uint16_t, kOnStack> numberOnStack;
-    std::vector<std::uint16_t> numberOnHeap;
-    std::uint16_t* number = numberOnStack.data();
-    if (n + 1 > kOnStack) {
-        numberOnHeap.resize(n + 1);
-        number = numberOnHeap.data();
-    }
-    std::fill_n(number, n + 1, std::uint16_t{0});
+    core::StackOrHeap<std::uint16_t, kOnStack> number(n + 1);
+    std::fill(number.values().begin(), number.values().end(), std::uint16_t{0});
     C.atoms().ReDim(static_cast<std::uint32_t>(atoms.size()));
     for (std::size_t k = 0; k < atoms.size(); ++k) {
         const auto kept = static_cast<std::uint32_t>(k + 1);
@@ -56,13 +50,7 @@ void subMolecule(const TSimpleMolecule& F, const std::vector<std::uint32_t>& ato
     }
     // A bond is kept when both its ends are: listed first, so that the bond array too grows once.
     const std::size_t m = F.nBonds();
-    std::array<std::uint32_t, kOnStack> keptOnStack;
-    std::vector<std::uint32_t> keptOnHeap;
-    std::uint32_t* kept = keptOnStack.data();
-    if (m > kOnStack) {
-        keptOnHeap.resize(m);
-        kept = keptOnHeap.data();
-    }
+    core::StackOrHeap<std::uint32_t, kOnStack> kept(m);
     std::uint32_t bondCount = 0;
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = F.bonds().GetAtomNumber(b, 1), a2 = F.bonds().GetAtomNumber(b, 2);

@@ -2,6 +2,7 @@
 // systems may hold each, and the first that fits a fragment.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
+#include "core/stack_or_heap.h"
 #include "geometry/layout/clean_database.h"
 #include "geometry/layout/fine_redraw.h"
 #include "geometry/layout/layout_templates.h"
@@ -17,7 +19,6 @@
 #include "geometry/layout/template_placement.h"
 #include "geometry/layout/test_hooks.h"
 #include "geometry/search_indices.h"
-#include "platform/errors.h"
 
 namespace geometry::layout {
 
@@ -78,8 +79,8 @@ void prepareTemplate(TemplateSet& set, std::size_t i) {
     CalculateRingValues(drawing);
     // Every built-in drawing is a ring system, which prepares: one that did not would be a fault of
     // the table, never found by any search.
-    if (query.PrepareQuery(&drawing, false) != QueryPreparation::kPrepared)
-        throw platform::EAlgorithmError("built-in redraw template " + std::to_string(i + 1) + " cannot be a search query");
+    [[maybe_unused]] const QueryPreparation outcome = query.PrepareQuery(&drawing, false);
+    assert(outcome == QueryPreparation::kPrepared && "every built-in redraw template prepares as a query");
     query.FIOPT10 = false;
     query.FIOPT11 = false;
     query.FIOPT12 = core::ss_Ignore;
@@ -223,9 +224,7 @@ void candidatesInside(const MoleculeShape& wanted, const MoleculeShape& offered,
         return beside;
     };
     // A template of at most 64 atoms (every built-in one) keeps these on the stack.
-    std::array<std::uint64_t, 64> fewBeside;
-    std::vector<std::uint64_t> manyBeside(nq > fewBeside.size() ? nq : 0);
-    std::uint64_t* const besideKept = nq > fewBeside.size() ? manyBeside.data() : fewBeside.data();
+    core::StackOrHeap<std::uint64_t, 64> besideKept(nq);
     for (std::size_t q = 0; q < nq; ++q) besideKept[q] = besideAll(kept[q]);
     for (bool dropped = true; dropped;) {
         dropped = false;
@@ -438,24 +437,18 @@ std::int32_t layoutByTemplateList(TEditedMolecule& F, std::int32_t first, Templa
     const std::size_t from = static_cast<std::size_t>(std::max(first, 0));
     if (fewAtoms == nullptr || fewRings == nullptr || from >= templates.size()) return -1;
     constexpr std::size_t kFewWords = 8, kFewSystems = 8;
-    std::array<std::uint64_t, kFewWords> fewTried;
-    std::vector<std::uint64_t> manyTried;
-    std::uint64_t* const tried = words <= kFewWords ? fewTried.data() : (manyTried.resize(words), manyTried.data());
+    core::StackOrHeap<std::uint64_t, kFewWords> tried(words);
     bool anyWhole = false;
     for (std::size_t w = 0; w < words; ++w) {
         const std::uint64_t fromOn = w < from / 64 ? 0 : w > from / 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (from % 64);
         tried[w] = fewAtoms[w] & fewRings[w] & fromOn;
         anyWhole = anyWhole || (tried[w] & set.whole[w]) != 0;
     }
-    std::array<std::uint64_t, kFewWords * kFewSystems> fewHeld;
-    std::vector<std::uint64_t> manyHeld;
-    std::uint64_t* held = nullptr;
-    if (anyWhole) {
-        if (!systems) systems = ringSystems(F);
-        const std::size_t cells = systems->size() * words;
-        held = cells <= fewHeld.size() ? fewHeld.data() : (manyHeld.resize(cells), manyHeld.data());
-        for (std::size_t k = 0; k < systems->size(); ++k) templatesSizedFor(set, (*systems)[k], groups, held + k * words);
-    }
+    if (anyWhole && !systems) systems = ringSystems(F);
+    core::StackOrHeap<std::uint64_t, kFewWords * kFewSystems> held(anyWhole ? systems->size() * words : 0);
+    if (anyWhole)
+        for (std::size_t k = 0; k < systems->size(); ++k)
+            templatesSizedFor(set, (*systems)[k], groups, held.values().data() + k * words);
     // One list of candidates, refilled for each template searched.
     Candidates candidates;
     for (std::size_t w = 0; w < words; ++w)

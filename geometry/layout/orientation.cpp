@@ -18,6 +18,7 @@
 #include "core/chem_codes.h"
 #include "core/plane_vector.h"
 #include "core/smallest_rings.h"
+#include "core/stack_or_heap.h"
 #include "geometry/layout/fine_redraw.h"
 
 namespace geometry::layout {
@@ -312,8 +313,7 @@ std::pmr::vector<double> exactOrientationScores(const OrientationBonds& bonds, s
 void OrientFragment(TSimpleMolecule& mol, const std::vector<std::uint32_t>* atoms) {
     // The lists of most drawings fit on the stack: an orientation is otherwise mostly its allocations.
     // A larger drawing's lists go on the heap.
-    alignas(std::max_align_t) std::array<std::byte, 16384> stack;
-    std::pmr::monotonic_buffer_resource room(stack.data(), stack.size());
+    core::StackOrHeapMemory<16384> room;
     std::pmr::memory_resource* const memory = &room;
     // The layout turns whole drawings: only a list needs marks.
     std::pmr::vector<std::uint8_t> listed(memory);

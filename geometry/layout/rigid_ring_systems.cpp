@@ -1,12 +1,12 @@
 #include "geometry/layout/rigid_ring_systems.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 
 #include "core/chem_codes.h"
+#include "core/stack_or_heap.h"
 
 namespace geometry::layout {
 
@@ -62,8 +62,7 @@ std::int32_t RigidRingSystems::clearCrossings() const {
         double lowX, highX, lowY, highY;
     };
     // The list of most drawings fits on the stack; a larger one goes on to the heap.
-    alignas(std::max_align_t) std::array<std::byte, 4096> stack;
-    std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
+    core::StackOrHeapMemory<4096> memory;
     std::pmr::vector<Extent> extents(&memory);
     extents.reserve(ringBonds_.size());
     for (const RingBond& b : ringBonds_) {

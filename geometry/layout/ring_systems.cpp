@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/chem_codes.h"
+#include "core/stack_or_heap.h"
 
 namespace geometry::layout {
 
@@ -241,11 +242,8 @@ void pairChordlessCycles(const CycleTally& tally, CycleCounts& counts) {
     for (std::size_t i = 0; i < chordlessListed; ++i) placeOf[i] = place(chordlessBonds[i]);
     // The systems counted have chordless cycles of few lengths: their table fits on the stack.
     constexpr std::size_t kFewLengths = 16;
-    std::array<std::uint64_t, kFewLengths * kFewLengths> fewShared;
-    std::vector<std::uint64_t> manyShared;
-    if (lengths > kFewLengths) manyShared.resize(static_cast<std::size_t>(lengths) * lengths);
-    std::uint64_t* const shared = lengths > kFewLengths ? manyShared.data() : fewShared.data();
-    std::fill_n(shared, std::size_t{lengths} * lengths, 0);
+    core::StackOrHeap<std::uint64_t, kFewLengths * kFewLengths> shared(std::size_t{lengths} * lengths);
+    std::fill(shared.values().begin(), shared.values().end(), 0);
     for (std::size_t i = 0; i < chordlessListed; ++i)
         for (std::size_t j = i + 1; j < chordlessListed; ++j) {
             const auto [shorter, longer] = std::minmax(placeOf[i], placeOf[j]);
@@ -413,8 +411,7 @@ std::vector<RingSystem> ringSystems(const TSimpleMolecule& mol) {
         std::int32_t system = -1;
         bool counted = false;
     };
-    alignas(std::max_align_t) std::array<std::byte, 8192> stack;
-    std::pmr::monotonic_buffer_resource memory(stack.data(), stack.size());
+    core::StackOrHeapMemory<8192> memory;
     std::pmr::vector<AtomWork> atom(n + 2, &memory);
     for (std::uint32_t b = 1; b <= m; ++b) {
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);

@@ -64,17 +64,17 @@ std::uint32_t firstNeighbourOtherThan(const TAtomArray& atoms, std::uint32_t ato
 
 void TSimpleMolecule::RotateFragment1(std::uint16_t NB, double Xc, double Yc, double Xo, double Yo, double Xn, double Yn,
                                       const TListar* List) {
-    const PlaneVector centre{Xc, Yc}, o{Xo - Xc, Yo - Yc}, n{Xn - Xc, Yn - Yc};
+    const PlaneVector o{Xo - Xc, Yo - Yc}, n{Xn - Xc, Yn - Yc};
     const double lengths = length(o) * length(n);
     // A direction of length 0 names no angle: turning by a division by zero would wipe the atoms.
     if (!(lengths > 0)) return;
-    // The turn that takes o onto n, counted the way Turning counts its angle.
-    const Turning turning(dot(o, n) / lengths, -(cross(o, n) / lengths));
+    const double sine = cross(o, n) / lengths, cosine = dot(o, n) / lengths;
     const std::uint32_t count = List != nullptr ? NB : static_cast<std::uint16_t>(FAtom.NAtoms());
     for (std::uint32_t i = 1; i <= count; ++i) {
         const std::uint32_t a = List != nullptr ? (i <= List->MaxIndex() ? List->GetData(i) : 0u) : i;
         if (!validAtom(a, FAtom.NAtoms())) continue;
-        placeAtom(FAtom, a, centre + turning(atomPosition(FAtom, a) - centre));
+        const PlaneVector d = atomPosition(FAtom, a) - PlaneVector{Xc, Yc};
+        placeAtom(FAtom, a, {Xc + d.x * cosine - d.y * sine, Yc + d.x * sine + d.y * cosine});
     }
 }
 

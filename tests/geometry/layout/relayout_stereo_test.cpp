@@ -293,6 +293,11 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
          "C(C(C([H])([H])[H])(C1=C([H])C2=C([H])C([H])([H])[C@]3([H])[C@@](C([H])([H])[H])(C([H])([H])C([H])([H])C([H])([H])"
          "[C@@]3(C([H])([H])[H])C(=O)O[H])[C@@]2([H])C([H])([H])C1([H])[H])[H])([H])([H])[H]",
          "CC(C)C1=CC2=CC[C@@H]3[C@@](C)(CCC[C@@]3(C)C(=O)O)[C@H]2CC1", "RSWGJHLUYNHPMX-KVPLUYHFSA-N"},
+        // A hydrogen turned alone out of a crossing went onto the other hydrogen at its atom.
+        {"dehydroepiandrosterone",
+         "C1([H])([H])[C@@](O[H])([H])C([H])([H])C2=C([H])C([H])([H])[C@@]3([H])[C@@]4([H])[C@](C([H])([H])[H])(C([H])(["
+         "H])C([H])([H])[C@]3([H])[C@@]2(C([H])([H])[H])C1([H])[H])C(=O)C([H])([H])C4([H])[H]",
+         "C1[C@H](O)CC2=CC[C@H]3[C@H]4[C@](C)(CC[C@@H]3[C@@]2(C)C1)C(=O)CC4", "FMGSKLZLMKYGDP-USOAJAOKSA-N"},
     };
     const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
         {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},

@@ -31,7 +31,7 @@ void TBondArray::ClearColor() {
 }
 
 void TBondArray::SetBondType(std::uint32_t index, int value) {
-    const std::uint8_t stored = value >= 1 && value <= 11 ? static_cast<std::uint8_t>(value) : 1;
+    const std::uint8_t stored = chem::isBondType(value) ? static_cast<std::uint8_t>(value) : 1;
     writeAt(index, offsetof(TSingleBond, TB), stored);
 }
 
@@ -49,7 +49,7 @@ std::uint8_t TBondArray::GetSpecial(std::uint32_t index) const {
     return readAt<std::uint8_t>(index, offsetof(TSingleBond, Special));
 }
 void TBondArray::SetSpecial(std::uint32_t index, int value) {
-    const std::uint8_t stored = value >= 0 && value <= 6 ? static_cast<std::uint8_t>(value) : 0;
+    const std::uint8_t stored = value >= 0 && value <= kHighestBondSpecial ? static_cast<std::uint8_t>(value) : 0;
     writeAt(index, offsetof(TSingleBond, Special), stored);
 }
 

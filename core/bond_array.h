@@ -10,6 +10,9 @@
 
 namespace core {
 
+// The highest query flags value a bond holds (TSingleBond::Special).
+inline constexpr std::uint8_t kHighestBondSpecial = 6;
+
 class TBondArray : public TVirtArray {
 public:
     // itemcount single bonds (BondZero) with enumerators 1, 2, ...; dummy is ignored.

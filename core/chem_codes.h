@@ -105,6 +105,7 @@ constexpr int smallestRingBonds(int ringValue) {
 // ---- tests ----
 
 constexpr bool isRAtom(int code) { return code >= kFirstRAtom && code <= kLastRAtom; }
+constexpr bool isBondType(int type) { return type >= kSingleBond && type <= kEitherBond; }
 constexpr bool isWedge(int type) { return type == kWedgeUp || type == kWedgeDown; }
 // The wedge that reads the centre from the other face (up for down, down for up); any other type as
 // it is.

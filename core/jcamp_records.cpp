@@ -22,8 +22,25 @@ using namespace chem;
 namespace {
 
 constexpr double kRaster = 30000;
-// A drawing larger than this is no drawing: its raster is taken as one unit a unit.
-constexpr double kLargestExtent = 900'000;
+
+// The smallest and the largest value of each axis.
+struct Bounds {
+    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+};
+Bounds boundsOf(const TAtomArray& atoms, double factor) {
+    Bounds bounds;
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
+        const double values[3] = {atoms.GetXCoor(a) * factor, atoms.GetYCoor(a) * factor, atoms.GetZCoor(a) * factor};
+        for (int axis = 0; axis < 3; ++axis) {
+            bounds.low[axis] = a == 1 ? values[axis] : std::min(bounds.low[axis], values[axis]);
+            bounds.high[axis] = a == 1 ? values[axis] : std::max(bounds.high[axis], values[axis]);
+        }
+    }
+    return bounds;
+}
+
+// The larger side of the drawing.
+double sideOf(const Bounds& bounds) { return std::max(bounds.high[0] - bounds.low[0], bounds.high[1] - bounds.low[1]); }
 
 }  // namespace
 
@@ -200,16 +217,15 @@ std::string jcampFormulaRecord(const TFormula& formula) {
 
 std::vector<std::string> jcampRasterRecords(const TAtomArray& atoms, const TBondArray& bonds) {
     const std::uint32_t atomCount = atoms.NAtoms();
-    double xmin = 1'000'000, xmax = -1'000'000, ymin = 1'000'000, ymax = -1'000'000;
-    for (std::uint32_t a = 1; a <= atomCount; ++a) {
-        const double x = atoms.GetXCoor(a), y = atoms.GetYCoor(a);
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
-    }
-    double extent = std::max(xmax - xmin, ymax - ymin);
-    if (!(extent > 0 && extent <= kLargestExtent)) extent = 1.0;
+    const Bounds bounds = boundsOf(atoms, 1.0);
+    const double xmin = bounds.low[0], ymin = bounds.low[1];
+    double extent = sideOf(bounds);
+    // A drawing beyond any reader's raster is no drawing: its raster is taken as one unit a unit.
+    if (!(extent > 0 && extent <= kFarthestRasterValue)) extent = 1.0;
+    // A z far from a small drawing widens the raster's units, so that its row stays within half of
+    // what a reader takes.
+    const double depth = std::max(std::fabs(bounds.low[2]), std::fabs(bounds.high[2]));
+    if (depth <= kFarthestRasterValue) extent = std::max(extent, 2 * depth * kRaster / kFarthestRasterValue);
     std::vector<int> depthMark(std::size_t{atomCount} + 1, 0);
     for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b) {
         const int type = bonds.GetBondType(b);
@@ -264,10 +280,15 @@ JcampRasterFactor jcampRasterFactor(std::string_view value) {
     return {factor, {}};
 }
 
-bool scaleJcampRaster(TAtomArray& atoms, double factor) {
+bool jcampRasterHolds(const TAtomArray& atoms, double factor) {
     for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a)
         for (const double value : {atoms.GetXCoor(a), atoms.GetYCoor(a), atoms.GetZCoor(a)})
             if (!(std::fabs(value * factor) <= kFarthestRasterValue)) return false;
+    return sideOf(boundsOf(atoms, factor)) <= kFarthestRasterValue;
+}
+
+bool scaleJcampRaster(TAtomArray& atoms, double factor) {
+    if (!jcampRasterHolds(atoms, factor)) return false;
     for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
         atoms.SetXCoor(a, atoms.GetXCoor(a) * factor);
         atoms.SetYCoor(a, atoms.GetYCoor(a) * factor);

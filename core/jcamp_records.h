@@ -129,12 +129,16 @@ std::string jcampFormulaRecord(const TFormula& formula);
 
 // "##MAX_RASTER=", "##XY_RASTER_FACTOR=" with the drawing units of one raster unit, "##XY_RASTER=",
 // and one row per atom: x and y on 30000 units over the larger side of the drawing (y upward), z on
-// the same scale, and 1 or -1 after the far end of an up or down wedge (the last such bond decides).
+// the same scale (the units widened where a z would reach half of kFarthestRasterValue), and 1 or
+// -1 after the far end of an up or down wedge (the last such bond decides).
 std::vector<std::string> jcampRasterRecords(const TAtomArray& atoms, const TBondArray& bonds);
 
 // No drawing, and no raster of one, reaches this far from its origin: a coordinate beyond it would,
 // rescaled or written again, put the other atoms of its drawing on one point.
 inline constexpr double kFarthestRasterValue = 1e9;
+// Whether the drawing, every coordinate times the factor, is one the raster records write and read
+// back: no coordinate beyond kFarthestRasterValue, nor a side of the drawing longer (NaN is neither).
+bool jcampRasterHolds(const TAtomArray& atoms, double factor);
 
 struct JcampRasterRow {
     long atom = 0;
@@ -151,8 +155,8 @@ struct JcampRasterFactor {
     std::string fault;
 };
 JcampRasterFactor jcampRasterFactor(std::string_view value);
-// Raster units to drawing units: every coordinate times the factor. False, nothing changed, when a
-// coordinate would come to lie beyond kFarthestRasterValue.
+// Raster units to drawing units: every coordinate times the factor. False, nothing changed, where
+// the drawing would no longer be one the raster holds (jcampRasterHolds).
 bool scaleJcampRaster(TAtomArray& atoms, double factor);
 
 }  // namespace core

@@ -33,6 +33,20 @@ std::uint16_t writtenVersion(std::uint16_t dataVersion) {
     return dataVersion == 1032 || dataVersion == kDefaultDataVersion ? dataVersion : kDefaultDataVersion;
 }
 
+// Whether every atom and bond is one the readers take back as written (unstorableAtomWord): the
+// readers refuse the others as damage.
+bool storable(const TAtomArray& atoms, const TBondArray& bonds) {
+    for (std::uint32_t a = 1; a <= atoms.NAtoms(); ++a) {
+        const TSingleAtom atom = atoms.GetData(a);
+        if (unstorableAtomWord(atom)) return false;
+        for (std::size_t k = 0; k < storedListLength(atom); ++k)
+            if (!namesAtom(atom.AList[k])) return false;
+    }
+    for (std::uint32_t b = 1; b <= bonds.NBonds(); ++b)
+        if (!isBondType(bonds.GetBondType(b)) || bonds.GetSpecial(b) > kHighestBondSpecial) return false;
+    return true;
+}
+
 }  // namespace
 
 struct MolecularRecordCodec {
@@ -91,6 +105,7 @@ std::int32_t MolecularRecordCodec::write(TSimpleMolecule& mol, std::vector<std::
     if (mol.topologyProblem()) return kNotWritten;
     const std::optional<double> scale = coordinateScale(atoms);
     if (!scale) return kNotWritten;
+    if (!storable(atoms, bonds)) return kNotWritten;
 
     std::size_t size = 2 + (layout.uniqueCodes ? 8 : kInChIKeyLength) + 4 + 4 * std::size_t(layout.screenWords);
     if (layout.stringCodes) size += 2 + kStringCodeSize * mol.FStrCodes.MaxIndex();
@@ -185,8 +200,9 @@ void sizeEntryArrays(TAtomArray& atoms, TBondArray& bonds, TBracketArray& bracke
     if (defaults) fillWithDefaults(atoms, bonds);
 }
 
-// Query atom entries: u8 Special, u8 n, n atom codes.
-void readQueryAtomEntries(RecordCursor& cursor, TAtomArray& atoms, std::uint32_t atomCount, bool store) {
+// Query atom entries: u8 Special, u8 n, n atom codes. Those of the current layout as the writer
+// stores them (asWritten).
+void readQueryAtomEntries(RecordCursor& cursor, TAtomArray& atoms, std::uint32_t atomCount, bool store, bool asWritten) {
     platform::ByteReader& in = cursor.in;
     for (std::uint32_t a = 1; a <= atomCount; ++a) {
         cursor.field = kAtomCodeField;
@@ -197,6 +213,11 @@ void readQueryAtomEntries(RecordCursor& cursor, TAtomArray& atoms, std::uint32_t
         std::uint8_t list[kAtomListCapacity] = {};
         in.bytes(list, n);
         if (!store) continue;
+        // The writer stores the leading codes of a list, and a list only under its bits.
+        if (asWritten && n > 0 && (special & kAtomListBits) == 0)
+            in.fail("atom " + std::to_string(a) + " lists codes without a list");
+        for (std::size_t k = 0; asWritten && k < n; ++k)
+            if (!namesAtom(list[k])) in.fail("atom " + std::to_string(a) + " lists code " + std::to_string(list[k]));
         TSingleAtom atom = atoms.GetData(a);
         atom.Special = special;
         std::memcpy(atom.AList, list, kAtomListCapacity);
@@ -216,14 +237,20 @@ void readBondWords(RecordCursor& cursor, TBondArray& bonds, std::uint32_t protec
     }
 }
 
-// Query bond entries: u8 exact type, u8 Special.
-void readQueryBondEntries(RecordCursor& cursor, TBondArray& bonds, std::uint32_t bondCount, bool store) {
+// Query bond entries: u8 exact type, u8 Special. Those of the current layout as the writer stores
+// them (asWritten).
+void readQueryBondEntries(RecordCursor& cursor, TBondArray& bonds, std::uint32_t bondCount, bool store, bool asWritten) {
     platform::ByteReader& in = cursor.in;
     for (std::uint32_t b = 1; b <= bondCount; ++b) {
         cursor.field = kAtomCodeField;
         const std::uint8_t type = in.u8();
         const std::uint8_t special = in.u8();
         if (!store) continue;
+        // The bond word holds the code of this very type.
+        if (asWritten && (!isBondType(type) || bondTypeCode(type) != bondTypeCode(bonds.GetBondType(b))))
+            in.fail("bond " + std::to_string(b) + ": type " + std::to_string(type) + " is not the one its word holds");
+        if (asWritten && special > kHighestBondSpecial)
+            in.fail("bond " + std::to_string(b) + ": query flags " + std::to_string(special) + " no bond holds");
         bonds.SetBondType(b, type);
         bonds.SetSpecial(b, special);
     }
@@ -276,12 +303,19 @@ std::int32_t MolecularRecordCodec::readBody(TSimpleMolecule& mol, RecordCursor& 
                              .currentAtomWords = layout.currentAtoms,
                              .recalculateOldCodes = !layout.currentAtoms};
     readAtomEntries(cursor, form, mol.FAtom, counts.atoms, store);
-    if (query) readQueryAtomEntries(cursor, mol.FAtom, counts.atoms, store);
+    if (query) readQueryAtomEntries(cursor, mol.FAtom, counts.atoms, store, layout.currentAtoms);
     readBondWords(cursor, mol.FBond, static_cast<std::uint32_t>(mol.FProtectCode), counts, store);
-    if (query) readQueryBondEntries(cursor, mol.FBond, counts.bonds, store);
+    if (query) readQueryBondEntries(cursor, mol.FBond, counts.bonds, store, layout.currentAtoms);
     readBracketEntries(cursor, mol.FBrackets, counts, entries == Entries::Keep);
     if (!complete) in.fail("the record is shorter than its counts");  // not reached: a read above failed
 
+    if (store && layout.currentAtoms && mol.FBiradNo != 0) {
+        // The writer names an atom that carries a radical.
+        cursor.field = kHeaderField;
+        if (mol.FBiradNo > counts.atoms ||
+            (mol.FAtom.GetRadical(mol.FBiradNo) == 0 && mol.FAtom.GetPeriodicPosition(mol.FBiradNo) != kGroupAtom))
+            in.fail("the biradical atom " + std::to_string(mol.FBiradNo) + " carries no radical");
+    }
     if (store && mol.FBiradNo != 0 && mol.FBiradNo <= counts.atoms) mol.FAtom.SetRadical(mol.FBiradNo, 2);
     if (store && request.connect) {
         cursor.field = kBondWordField;

@@ -61,6 +61,8 @@ void orientFrom(TBondArray& bonds, std::uint32_t b, std::uint16_t a) {
 // A centre's neighbours spread over no more than 180 degrees less this much count as lying in a
 // half-plane, where readers disagree about a wedge to the middle one.
 constexpr double kHalfPlaneSlack = 15 * std::numbers::pi / 180;
+// See othersSpanTheCentre.
+constexpr double kThinSpan = 0.2;
 
 // Of the bonds (single ones only), the one in the most crowded surroundings: the sum of its two
 // largest (cosine + 1) to the other bonds, the first on equal scores; 0 when none.
@@ -84,6 +86,24 @@ std::uint32_t mostCrowded(const TBondArray& bondArray, const std::vector<std::ui
         }
     }
     return chosen;
+}
+
+// Whether the two neighbours of a centre of three other than `wedged` span a triangle with it of at
+// least kThinSpan of the square of its mean bond: drawn in one line with the centre (a projection
+// that sees a ring edge-on), or one of them almost onto it, they leave a wedge nothing to stand
+// against, and readers take such a drawing each their own way.
+bool othersSpanTheCentre(const TAtomArray& atoms, std::uint32_t centre, std::uint32_t wedged) {
+    std::array<Vec2, 2> arm{};
+    int k = 0;
+    double total = 0;
+    for (int n = 1; n <= 3; ++n) {
+        const std::uint32_t other = atoms.GetAC(centre, n);
+        const Vec2 d{atoms.GetXCoor(other) - atoms.GetXCoor(centre), atoms.GetYCoor(other) - atoms.GetYCoor(centre)};
+        total += std::hypot(d.x, d.y);
+        if (other != wedged && k < 2) arm[k++] = d;
+    }
+    const double mean = total / 3;
+    return std::abs(arm[0].x * arm[1].y - arm[0].y * arm[1].x) >= kThinSpan * mean * mean;
 }
 
 }  // namespace
@@ -111,8 +131,8 @@ bool wedgeReadsClearly(const TSimpleMolecule& mol, std::int32_t centre, std::uin
         if (gap < 0) gap += 2 * std::numbers::pi;
         if (gap > widestGap) widestGap = gap, widest = k;
     }
-    if (widestGap < std::numbers::pi - kHalfPlaneSlack) return true;
-    return around[(widest + 2) % 3].second != wedged;
+    if (widestGap >= std::numbers::pi - kHalfPlaneSlack && around[(widest + 2) % 3].second == wedged) return false;
+    return othersSpanTheCentre(FAtom, static_cast<std::uint32_t>(centre), wedged);
 }
 
 std::uint32_t clearWedgeBond(const TSimpleMolecule& mol, std::int32_t centre, std::uint32_t chosen) {
@@ -537,10 +557,23 @@ std::vector<std::uint32_t> wedgesFromThreeDimensions(TSimpleMolecule& mol) {
         if (!(std::abs(volume) > kFlatVolume * length * length * length)) continue;
         parity[c] = volume > 0 ? 2 : 1;
     }
-    // The configurations the marks give, as perceived, against those of the geometry's wedges.
+    // The configurations the marks give, as perceived, against those of the geometry's wedges. A
+    // mark that readers read differently (wedgeReadsClearly: a wedge to the middle of three
+    // neighbours in a half-plane, where a projection often leaves a writer's wedge) says no
+    // configuration of its own.
+    std::vector<bool> clearlyMarked(std::size_t{atoms} + 1, false);
     bool anyMarked = false;
-    for (std::uint32_t c = 1; c <= atoms && !anyMarked; ++c)
-        anyMarked = parity[c] != 0 && mol.upDownPointAtom(static_cast<std::int32_t>(c), &bk);
+    for (std::uint32_t c = 1; c <= atoms; ++c) {
+        if (parity[c] == 0) continue;
+        bool marked = false, clear = true;
+        for (std::uint32_t b = 1; b <= FBond.NBonds(); ++b)
+            if (isWedge(FBond.GetBondType(b)) && FBond.GetAtomNumber(b, 1) == c) {
+                marked = true;
+                clear = clear && wedgeReadsClearly(mol, static_cast<std::int32_t>(c), b);
+            }
+        clearlyMarked[c] = marked && clear;
+        anyMarked = anyMarked || clearlyMarked[c];
+    }
     const std::vector<int> byMarks = anyMarked ? perceivedConfigurations(mol) : std::vector<int>{};
     for (std::uint32_t c = 1; c <= atoms; ++c) {
         if (parity[c] == 0) continue;
@@ -552,7 +585,7 @@ std::vector<std::uint32_t> wedgesFromThreeDimensions(TSimpleMolecule& mol) {
     if (!anyMarked) return overruled;
     const std::vector<int> byGeometry = perceivedConfigurations(mol);
     for (std::uint32_t c = 1; c <= atoms; ++c)
-        if (parity[c] != 0 && byMarks[c] != 0 && byGeometry[c] != 0 && byMarks[c] != byGeometry[c]) overruled.push_back(c);
+        if (clearlyMarked[c] && byMarks[c] != 0 && byGeometry[c] != 0 && byMarks[c] != byGeometry[c]) overruled.push_back(c);
     return overruled;
 }
 

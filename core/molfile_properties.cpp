@@ -220,9 +220,9 @@ void MolfileReader::readGroupLine(const std::string& line) {
     }
 }
 
-// S+ O- of a drawn sulfoxide or sulfone becomes S=O; a charged nitrogen of an ammonium form that its
-// valence field does not leave without hydrogens gets those its charge implies as atoms. Runs before the property lines, on the
-// charges of the connection table.
+// S+ O- of a drawn sulfoxide or sulfone becomes S=O; a charged nitrogen of an ammonium form gets
+// the hydrogens that its valence field or else its charge implies as atoms. Runs before the
+// property lines, on the charges of the connection table.
 void MolfileReader::repairCharges() {
     mol_.DefineConn();
     const std::uint32_t n = mol_.nAtoms();
@@ -255,15 +255,19 @@ void MolfileReader::repairCharges() {
     for (std::uint32_t a = 1; a <= n; ++a) {
         const TSingleAtom atom = mol_.atoms().GetData(a);
         if (atom.NA != kNitrogen || atom.NC != 1) continue;
-        // A valence field of 15 (valency 0 here) says the atom has none.
-        bool exempt = valenceGiven(a) && atom.NV == 0;
-        for (int k = 0; k < atom.NB; ++k) exempt = exempt || mol_.atoms().GetCharge(atom.AC[k]) < 0;
+        // A valence field says the hydrogens itself: what it gives beyond the bonds. Without one the
+        // charge implies them, but for the nitrogen of a nitro group or a zwitterion. An aromatic
+        // ring's bonds count no fixed valence.
+        const std::optional<int> byField = fieldValence(a);
+        bool exempt = false;
+        for (int k = 0; k < atom.NB && !byField; ++k) exempt = exempt || mol_.atoms().GetCharge(atom.AC[k]) < 0;
         for (std::uint32_t b = 1; b <= mol_.nBonds() && !exempt; ++b) {
             const TSingleBond bond = mol_.bonds().GetData(b);
             exempt = bond.TB == kAromaticBond && (bond.AT[0] == a || bond.AT[1] == a);
         }
         if (exempt) continue;
-        const int hydrogens = 5 - atom.CurrValence - std::abs(atom.NC) - (atom.RL & kRadicalBits);
+        const int hydrogens =
+            byField ? *byField - atom.CurrValence : 5 - atom.CurrValence - std::abs(atom.NC) - (atom.RL & kRadicalBits);
         for (int h = 0; h < hydrogens; ++h) mol_.AddDefaultHydrogen(static_cast<std::int32_t>(a), false, jitter);
     }
 }

@@ -303,7 +303,7 @@ void MolfileReader::readAtoms() {
     TInt32List& parities = mol_.atomicDescriptors();
     parities.Clear();
     parities.SetCount(static_cast<std::int32_t>(n));
-    valenceGiven_.assign(std::size_t{n} + 1, false);
+    fieldValences_.assign(std::size_t{n} + 1, std::nullopt);
     for (std::uint32_t i = 1; i <= n; ++i) {
         const std::string line = requireLine();
         requireWholeLastLine(line, kAtomLineThroughCharge);
@@ -352,7 +352,7 @@ void MolfileReader::readAtoms() {
 
         const long valence = requireField(columns(line, 49, 51), message::Valency);
         if (valence < 0 || valence > 15) fail(text(message::Valency) + " " + std::to_string(valence));
-        valenceGiven_[i] = valence != 0;
+        if (valence != 0) fieldValences_[i] = static_cast<std::uint8_t>(valence == 15 ? 0 : valence);
         if (valence == 0) atom.NV = static_cast<std::uint8_t>(TAtomArray::ValencyOfAtom(atom.NA));
         else if (valence == 15) atom.NV = 0;
         else atom.NV = static_cast<std::uint8_t>(clampTo(valence, 0, 255));

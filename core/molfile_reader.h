@@ -156,8 +156,13 @@ private:
     void removeGroupAtoms();
     void normaliseValences();
     void warnOfTextBeforeTheSeparator();
-    // Whether the atom line gave the atom a valence field (a V3000 atom gives it by its own option).
-    bool valenceGiven(std::uint32_t atom) const { return atom < valenceGiven_.size() && valenceGiven_[atom]; }
+    // The valence the atom line's field gives, the bonds' and the hydrogens' together (0 for the field
+    // that says none); nothing where the field is empty. A V3000 atom gives it by its own option.
+    std::optional<int> fieldValence(std::uint32_t atom) const {
+        if (atom >= fieldValences_.size() || !fieldValences_[atom]) return std::nullopt;
+        return *fieldValences_[atom];
+    }
+    bool valenceGiven(std::uint32_t atom) const { return fieldValence(atom).has_value(); }
 
     TSimpleMolecule& mol_;
     TextReader& in_;
@@ -173,9 +178,9 @@ private:
     int rAtoms_ = 0;
     int listAtoms_ = 0;
     bool isoSeen_ = false;
-    std::vector<bool> valenceGiven_;      // by atom, from 1: the atom line's valence field is not empty
-    bool groupWork_ = false;              // a library group line was accepted: atoms are marked for removal
-    std::optional<std::string> pending_;  // a line read ahead, handed out next
+    std::vector<std::optional<std::uint8_t>> fieldValences_;  // by atom, from 1
+    bool groupWork_ = false;                                  // a library group line was accepted: atoms are marked for removal
+    std::optional<std::string> pending_;                      // a line read ahead, handed out next
 };
 
 }  // namespace molfile

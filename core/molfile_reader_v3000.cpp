@@ -119,7 +119,7 @@ void MolfileReader::readV3000Table() {
 
 void MolfileReader::readV3000Atoms() {
     long n = 0;
-    valenceGiven_.assign(static_cast<std::size_t>(atomCount_) + 1, false);
+    fieldValences_.assign(static_cast<std::size_t>(atomCount_) + 1, std::nullopt);
     for (;;) {
         const std::string line = readV3000Line();
         std::vector<std::string> tokens = words(line);
@@ -175,7 +175,7 @@ void MolfileReader::readV3000Atoms() {
             if (!valence || *valence < -1 || *valence > 14) fail(text(message::Valency) + " " + *value);
             if (*valence != 0) {
                 atom.NV = static_cast<std::uint8_t>(*valence == -1 ? 0 : *valence);
-                valenceGiven_[static_cast<std::size_t>(n)] = true;
+                fieldValences_[static_cast<std::size_t>(n)] = atom.NV;
                 // The valence counts the bonds and the hydrogens; the valency, the charge and radical too.
                 if (atom.NC != 0) raiseValency(atom, atom.NC);
                 if ((atom.RL & kRadicalBits) != 0) raiseValency(atom, atom.RL & kRadicalBits);

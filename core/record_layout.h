@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "core/atom_array.h"
 #include "core/chem_codes.h"
 #include "core/common.h"
+#include "core/element_tables.h"
 #include "core/molecule.h"
 #include "core/records.h"
 #include "platform/byte_reader.h"
@@ -142,6 +144,38 @@ inline void decodeGroupAtom(std::uint16_t word, TSingleAtom& atom) {
     atom.NC = 0;
     atom.IZ = 0;
     atom.RL = 0;
+}
+
+// ---- what the writer stores ----
+//
+// Every bit pattern of an atom word decodes, so a damaged record still reads, as another molecule.
+// What the writer never stores tells damage apart: an atom code that names no atom, a valency of the
+// atom's own (neither 0 nor its element's usual one) that cannot hold even its charge and radical,
+// since every reader counts these into it, a mass below 1. The writer refuses such an atom, and the
+// readers refuse a record of the current layout that holds one, as they refuse a cut record.
+
+// An atom code of the element table, or a group atom.
+inline bool namesAtom(std::uint8_t code) { return code == chem::kGroupAtom || !atomProperties()[code].Asym.empty(); }
+
+// What of an atom (not a group atom) the writer does not store, or nothing.
+inline std::optional<std::string> unstorableAtom(const TSingleAtom& atom) {
+    if (!namesAtom(atom.NA)) return "atom code " + std::to_string(atom.NA) + " names no atom";
+    const int usual = TAtomArray::ValencyOfAtom(atom.NA);
+    const int held = std::abs(int{atom.NC}) + ((atom.RL & chem::kRadicalBits) != 0 ? 1 : 0);
+    if (atom.NV != 0 && atom.NV != usual && atom.NV < held)
+        return "valency " + std::to_string(atom.NV) + " cannot hold charge " + std::to_string(atom.NC);
+    if (atom.IZ != chem::kNoIsotope && atom.IZ != 0 && std::lround(TAtomArray::MassOfAtom(atom.NA)) + atom.IZ < 1)
+        return "isotope " + std::to_string(atom.IZ) + " names no mass";
+    return std::nullopt;
+}
+
+// What of an atom the writer does not store, judged on the atom word it would write (charge, valency
+// and isotope held to their bits); nothing for a group atom, whose word holds its group number.
+inline std::optional<std::string> unstorableAtomWord(const TSingleAtom& atom) {
+    if (atom.NA == chem::kGroupAtom) return std::nullopt;
+    TSingleAtom stored = atom;
+    decodeAtomWord(encodeAtomWord(atom, true), stored, true);
+    return unstorableAtom(stored);
 }
 
 // ---- what the versioned record and the Variant share ----
@@ -352,7 +386,7 @@ std::int32_t resultOrFieldCode(RecordCursor& cursor, Read&& read, OnFailure&& on
 struct AtomEntryForm {
     std::uint32_t carbonPrefix = 0;    // the first entries are carbons and carry no code byte
     bool groupsAsNumbers = false;      // a group atom's word holds its group number
-    bool currentAtomWords = false;     // atom words in today's layout
+    bool currentAtomWords = false;     // atom words in today's layout, each as the writer stores it
     bool recalculateOldCodes = false;  // codes of the old layout are mapped to today's
 };
 
@@ -379,6 +413,11 @@ inline void readAtomEntries(RecordCursor& cursor, const AtomEntryForm& form, TAt
         } else {
             decodeAtomWord(atomWord, atom, form.currentAtomWords);
             if (form.recalculateOldCodes) TAtomArray::RecalculateNA(atom);
+            if (form.currentAtomWords)
+                if (const std::optional<std::string> problem = unstorableAtom(atom)) {
+                    cursor.field = namesAtom(code) ? kAtomEntryField : kAtomCodeField;
+                    in.fail("atom " + std::to_string(a) + ": " + *problem);
+                }
         }
         atoms.PutData(a, atom);
     }

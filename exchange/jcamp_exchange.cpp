@@ -236,6 +236,7 @@ private:
     void build(TSimpleMolecule& work);
     void setValencies(TSimpleMolecule& work);
     void placeCoordinates(TSimpleMolecule& work) const;
+    std::uint64_t farthestRasterLine(const TSimpleMolecule& work) const;
 
     core::TStringList* headerList_;
     std::vector<TextLine> lines_;
@@ -519,6 +520,20 @@ void BlockReader::placeCoordinates(TSimpleMolecule& work) const {
             work.atoms().SetZCoor(a, rescaled(work.atoms().GetZCoor(a)));
         }
     }
+    // x and y come to the size of a drawing; a z far beyond them does not.
+    if (!core::jcampRasterHolds(work.atoms(), 1.0))
+        throw Unreadable{farthestRasterLine(work), "the raster puts an atom beyond any drawing"};
+}
+
+// The raster row of the atom farthest from the paper's plane (the last row of that atom wins).
+std::uint64_t BlockReader::farthestRasterLine(const TSimpleMolecule& work) const {
+    std::uint32_t farthest = 1;
+    for (std::uint32_t a = 2; a <= work.nAtoms(); ++a)
+        if (!(std::fabs(work.atoms().GetZCoor(a)) <= std::fabs(work.atoms().GetZCoor(farthest)))) farthest = a;
+    std::uint64_t line = positions_.empty() ? 0 : positions_.front().first.line;
+    for (const auto& [row, position] : positions_)
+        if (row.atom == static_cast<long>(farthest)) line = row.line;
+    return line;
 }
 
 }  // namespace
@@ -540,11 +555,9 @@ void WriteJcampCS(TSimpleMolecule& Molecule, core::TStringList* HeaderList, bool
     work.DefineConn();
     work.DetermineFormula();
     if (work.nAtoms() > static_cast<std::uint32_t>(kMaxAtoms)) return;
-    // A coordinate that is no number has no place on the raster: nothing is written.
-    for (std::uint32_t a = 1; a <= work.nAtoms(); ++a)
-        if (!std::isfinite(work.atoms().GetXCoor(a)) || !std::isfinite(work.atoms().GetYCoor(a)) ||
-            !std::isfinite(work.atoms().GetZCoor(a)))
-            return;
+    // A coordinate that is no number, or a drawing larger than any raster, has no place on the raster:
+    // nothing is written.
+    if (!core::jcampRasterHolds(work.atoms(), 1.0)) return;
 
     std::string out;
     writeHeader(out, work, HeaderList);

@@ -1,14 +1,17 @@
 // Versioned molecule records from outside: whatever the bytes, every reader either refuses them with
 // a field code and leaves an empty molecule, raises one of the documented input/output errors, or
-// reads a record whose length it reports and whose bonds name atoms of the molecule.
+// reads a record whose length it reports and whose bonds name atoms of the molecule; what it reads,
+// written again, reads back as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <vector>
 
 #include "core/common.h"
 #include "core/molecule.h"
+#include "core/record_layout.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
 
@@ -16,6 +19,24 @@ namespace {
 
 void check(bool condition) {
     if (!condition) std::abort();
+}
+
+// Whether two molecules hold the same atoms and bonds, coordinates aside (the writer scales them).
+bool sameEntries(const core::TSimpleMolecule& a, const core::TSimpleMolecule& b) {
+    if (a.nAtoms() != b.nAtoms() || a.nBonds() != b.nBonds()) return false;
+    for (std::uint32_t k = 1; k <= a.nAtoms(); ++k) {
+        const core::TSingleAtom x = a.atoms().GetData(k), y = b.atoms().GetData(k);
+        if (x.NA != y.NA || x.NV != y.NV || x.NC != y.NC || x.IZ != y.IZ || x.RL != y.RL || x.AStereo != y.AStereo ||
+            x.Special != y.Special || x.GroupID != y.GroupID || std::memcmp(x.AList, y.AList, sizeof x.AList) != 0)
+            return false;
+    }
+    for (std::uint32_t k = 1; k <= a.nBonds(); ++k) {
+        const core::TSingleBond x = a.bonds().GetData(k), y = b.bonds().GetData(k);
+        if (x.AT[0] != y.AT[0] || x.AT[1] != y.AT[1] || x.TB != y.TB || x.BStereo != y.BStereo || x.DB != y.DB ||
+            x.Special != y.Special)
+            return false;
+    }
+    return true;
 }
 
 bool bondEndsValid(const core::TSimpleMolecule& mol) {
@@ -55,13 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform::MemoryStream in(bytes);
         if (readChecked(mol, in, [&](platform::Stream& s) { return mol.LoadFromStreamEx(s, true, true); })) {
             check(bondEndsValid(mol) && !mol.topologyProblem());
-            // What was read is written again, unless it is too large for a record, and reads back alike.
+            // What was read is written again, unless it is too large for a record, and reads back
+            // alike; as it was read where it was read from the current layout (an older one holds
+            // isotopes that the current one holds to its range).
             std::vector<std::byte> record;
             if (mol.CreateMolecularRecordEx(record) > 0) {
                 core::TSimpleMolecule again;
                 platform::MemoryStream back(record);
                 check(again.LoadFromStreamEx(back, true, true) == static_cast<std::int32_t>(record.size()));
                 check(again.nAtoms() == mol.nAtoms() && again.nBonds() == mol.nBonds());
+                check(mol.DataVersion() < core::record::kFirstCurrentCodesVersion || sameEntries(again, mol));
             }
         }
     }

@@ -496,6 +496,43 @@ TEST(FormulaIndexSearchFailure, ADamagedStructureLeavesThePreviousResult) {
     EXPECT_EQ(listsOf(*engine), before);
 }
 
+// A record damaged so that it still decodes (benzene's first atom word made a carbon radical of
+// charge +8 and valency 7) is refused as an unreadable one, where it is drawn and where a fragment
+// search meets it, instead of being drawn and searched as another molecule.
+TEST(FormulaIndexSearchFailure, AnAtomTheWriterNeverStoresIsRefusedAsDamage) {
+    const auto folder = testFolder();
+    const auto file = writeSearchFixture(folder);
+    std::vector<std::byte> bytes = platform::readWholeFile(file);
+    {
+        UrbFile index(file);
+        const core::TSimpleMolecule::TRecordIdentifiers identifiers = index.readIdentifiers(1);
+        // Version, key, weight, screens, the two counted lists, atom and bond counts, chiral flag,
+        // bracket count, biradical atom and spare byte.
+        const std::size_t atoms = 2 + 27 + 4 + 20 + 2 + 27 * std::size_t{identifiers.fragmentKeyCount} + 2 +
+                                  8 * static_cast<std::size_t>(identifiers.fragmentCodeCount) + 8;
+        bytes[static_cast<std::size_t>(index.tables().fstrOffset) + atoms] = std::byte{0xFF};
+    }
+    auto engine = std::make_unique<TFormulaUkazatel>(
+        std::make_unique<UrbFile>(std::make_unique<platform::MemoryStream>(bytes), "damaged.urb"));
+    const std::string detail = "damaged.urb: structure 1: molecule record unreadable (field -5)";
+    core::TSimpleMolecule drawn;
+    try {
+        engine->file().readStructure(1, drawn);
+        ADD_FAILURE() << "a damaged record was drawn";
+    } catch (const UrbFileError& e) {
+        EXPECT_EQ(e.detail(), detail);
+    }
+    auto query = benzeneQuery();
+    query->AllAboutCycles();
+    try {
+        engine->subStructureSearch(*query, false);
+        ADD_FAILURE() << "a damaged record was searched";
+    } catch (const UrbFileError& e) {
+        EXPECT_EQ(std::string(e.what()), urbDamagedMessage());
+        EXPECT_EQ(e.detail(), detail);
+    }
+}
+
 // Opening leaves a table unchecked until a search uses it: a search that walks a damaged table is
 // refused with the damaged-index message, leaving the result as it was, and one that does not
 // answers.

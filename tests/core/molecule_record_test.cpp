@@ -425,7 +425,12 @@ TEST(VersionedRecord, AtomFieldsAreHeldToWhatTheirBitsCarry) {
         {"valency 9", [](TSingleAtom& a) { a.NV = 9; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.NV, 7); }},
         {"isotope +20", [](TSingleAtom& a) { a.IZ = 20; },
          [](const TSingleAtom& a) { EXPECT_EQ(+a.IZ, core::chem::kNoIsotope); }},
-        {"isotope -20", [](TSingleAtom& a) { a.IZ = -20; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.IZ, -15); }},
+        {"uranium, isotope -20",
+         [](TSingleAtom& a) {
+             a.NA = 92;
+             a.IZ = -20;
+         },
+         [](const TSingleAtom& a) { EXPECT_EQ(+a.IZ, -15); }},
         {"stereo 5", [](TSingleAtom& a) { a.AStereo = 5; }, [](const TSingleAtom& a) { EXPECT_EQ(+a.AStereo, 3); }},
         {"group atom", [](TSingleAtom& a) { a = atomRecord(139, 3, 2, 5, 1, 0, 0, 0), a.GroupID = 40000; },
          [](const TSingleAtom& a) {
@@ -568,6 +573,41 @@ TEST(VersionedRecord, WriterRefusesMoleculesItsFieldsCannotHold) {
          [] {
              return testing::molecule({{"C"}, {"O", 1, 0}}, {{1, 2}, {2, 1}});
          }},
+        // What the readers would refuse as damage.
+        {"a valency that cannot hold the charge",
+         [] {
+             auto mol = testing::chain(3);
+             mol->atoms().SetCharge(2, 6);
+             mol->atoms().SetValency(2, 5);
+             return mol;
+         }},
+        {"a valency held to 7 below the charge",
+         [] {
+             auto mol = testing::chain(3);
+             mol->atoms().SetCharge(2, 8);
+             mol->atoms().SetValency(2, 8);
+             return mol;
+         }},
+        {"a mass below 1",
+         [] {
+             auto mol = testing::chain(3);
+             mol->atoms().SetIzotopDifference(2, -12);
+             return mol;
+         }},
+        {"an atom code that names no atom",
+         [] {
+             auto mol = testing::chain(3);
+             mol->atoms().SetPeriodicPosition(2, 120);
+             return mol;
+         }},
+        {"a bond type that no bond has",
+         [] {
+             auto mol = testing::chain(3);
+             TSingleBond bond = mol->bonds().GetData(1);
+             bond.TB = 12;
+             mol->bonds().PutData(1, bond);
+             return mol;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,6 +673,74 @@ TEST(VersionedRecord, ReadersReportTheFieldThatHoldsWhatNoRecordCan) {
             EXPECT_EQ(mol->DataVersion(), 1033);
         }
     }
+}
+
+// Every bit pattern of these fields decodes: a record damaged there still reads, as another
+// molecule, unless the readers refuse what the writer never stores.
+TEST(VersionedRecord, ReadersRefuseFieldsTheWriterNeverStores) {
+    const std::vector<std::byte> golden = goldenRecord(1033);
+    constexpr std::size_t kBiradical = kAtoms1033 - 2, kAtomEntry = 7, kCodeByte = 6;
+    constexpr std::size_t kAtom2 = kAtoms1033 + kAtomEntry, kAtom5 = kAtoms1033 + 4 * kAtomEntry;
+    constexpr std::size_t kAtom5List = kQueryAtoms1033 + 8, kBond1Type = kBonds1033 + 20;
+    struct Case {
+        const char* name;
+        std::vector<std::byte> record;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {"a carbon of charge +8 and valency 7, a radical", patched(golden, kAtom2, {0xFF}), -5},
+        // Read: the writer stores these.
+        {"a nitrogen+ of valency 2, which holds its charge", patched(golden, kAtoms1033, {0x50}), 0},
+        {"a carbon of charge +8 at its usual valency", patched(golden, kAtom2, {0x9F}), 0},
+        {"a carbon of charge -7 and valency 5", patched(golden, kAtom2, {0xA1}), -5},
+        {"a nitrogen of mass -1", patched(golden, kAtoms1033 + 1, {0x00}), -5},
+        {"a carbon of mass 0", patched(golden, kAtom2 + 1, {0x0D}), -5},
+        {"atom code 0", patched(golden, kAtom5 + kCodeByte, {0}), -6},
+        {"atom code 120", patched(golden, kAtom5 + kCodeByte, {120}), -6},
+        {"atom code 255", patched(golden, kAtom5 + kCodeByte, {255}), -6},
+        {"a list without its list bits", patched(golden, kAtom5List, {0x01}), -6},
+        {"a list naming code 0", patched(golden, kAtom5List + 3, {0}), -6},
+        {"a list naming code 200", patched(golden, kAtom5List + 4, {200}), -6},
+        {"a double bond stored as a single one", patched(golden, kBond1Type, {2}), -6},
+        {"a bond type 0", patched(golden, kBond1Type, {0}), -6},
+        {"a bond type 12", patched(golden, kBond1Type, {12}), -6},
+        {"bond query flags 7", patched(golden, kBond1Type + 1, {7}), -6},
+        {"the biradical atom without a radical", patched(golden, kBiradical, {1}), -1},
+        {"the biradical atom past the atoms", patched(golden, kBiradical, {6}), -1},
+    };
+    for (const Case& c : cases) {
+        for (const Reader& reader : readers()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + reader.name);
+            auto mol = drawnMolecule();
+            if (c.code == 0) {
+                EXPECT_EQ(reader.read(*mol, c.record), static_cast<std::int32_t>(c.record.size()));
+                continue;
+            }
+            EXPECT_EQ(reader.read(*mol, c.record), c.code);
+            EXPECT_EQ(mol->nAtoms(), 0u) << "a failed read leaves an empty molecule";
+        }
+    }
+}
+
+// Each byte of the atom words and codes, the query entries, the bond words and the biradical atom
+// set to each value: a reader refuses the record (bonds as the connecting read refuses them), or the
+// writer stores what was read as those very bytes.
+TEST(VersionedRecord, ADamagedRecordIsRefusedOrWrittenBackAsItWas) {
+    const std::vector<std::byte> golden = goldenRecord(1033);
+    std::vector<std::size_t> places = {kAtoms1033 - 2};
+    for (std::size_t a = 0; a < 5; ++a)
+        for (const std::size_t at : {0, 1, 6}) places.push_back(kAtoms1033 + 7 * a + at);
+    for (std::size_t at = kQueryAtoms1033; at < kBracket1033; ++at) places.push_back(at);
+    for (const std::size_t at : places)
+        for (unsigned value = 0; value < 256; ++value) {
+            const std::vector<std::byte> damaged = patched(golden, at, {value});
+            TSimpleMolecule mol;
+            if (readStream(mol, damaged) < 0 || mol.topologyProblem()) continue;
+            std::vector<std::byte> written;
+            EXPECT_EQ(mol.CreateMolecularRecordEx(written), static_cast<std::int32_t>(damaged.size()))
+                << "byte " << at << " set to " << value;
+            EXPECT_EQ(written, damaged) << "byte " << at << " set to " << value;
+        }
 }
 
 TEST(VersionedRecord, BondsThatNoMoleculeHoldsAreRefusedBeforeTheConnectionTable) {

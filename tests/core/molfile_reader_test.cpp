@@ -74,6 +74,48 @@ TEST(MolfileReader, ChargeRepairs) {
     EXPECT_EQ(kept.mol->atoms().GetCharge(1), 1);
 }
 
+// A charged nitrogen of the atom block with a valence field has the hydrogens the field gives, the
+// bonds' and the hydrogens' valence together, as RDKit and Open Babel read it; without a field, those
+// its charge implies, but beside an anion. Each is read, written and read again alike.
+TEST(MolfileReader, AValenceFieldSaysTheHydrogensOfAChargedNitrogen) {
+    struct Case {
+        const char* name;
+        int valence;  // the field
+        int carbons;  // neighbours of the nitrogen besides the anion
+        bool anion, chgLine;
+        int hydrogens;
+    };
+    const Case cases[] = {
+        {"nitrenium C[N+], 15", 15, 1, false, true, 0},
+        {"C[NH+] as Open Babel writes it", 2, 1, false, true, 1},
+        {"C[NH2+] without property lines", 3, 1, false, false, 2},
+        {"CC[NH+]C, valence 4", 4, 3, false, true, 1},
+        {"beside an anion, C[NH+][O-]", 3, 1, true, true, 1},
+        {"beside an anion, no field", 0, 1, true, true, 2},
+        {"methylammonium, no field", 0, 1, false, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int atoms = 1 + c.carbons + (c.anion ? 1 : 0);
+        std::string text = header() + counts(atoms, atoms - 1) + atom("N", "0.0000", 3, 0, c.valence);
+        for (int k = 0; k < c.carbons; ++k) text += atom("C", std::to_string(k + 1) + ".0000");
+        if (c.anion) text += atom("O", "-1.0000", 5);
+        for (int k = 2; k <= atoms; ++k) text += bond(1, k);
+        if (c.chgLine) text += c.anion ? "M  CHG  2   1   1   " + std::to_string(atoms) + "  -1\n" : "M  CHG  1   1   1\n";
+        const ReadResult read = readRecord(text + end());
+        ASSERT_TRUE(read.ok) << read.mol->GetLastError();
+        read.mol->DefineConn();
+        EXPECT_EQ(read.mol->GetNH(1), c.hydrogens);
+
+        std::ostringstream out;
+        TextWriter writer(out, TextEncoding::Utf8, "\n");
+        ASSERT_TRUE(read.mol->SDFSave(writer, "back", "", nullptr, 0, true));
+        const ReadResult back = readRecord(out.str() + end());
+        ASSERT_TRUE(back.ok) << back.mol->GetLastError();
+        EXPECT_EQ(back.mol->DetermineFormula(), read.mol->DetermineFormula()) << out.str();
+    }
+}
+
 TEST(MolfileReader, IsotopesReadAlikeFromTheAtomBlockAndIsoLines) {
     const ReadResult block = readRecord(readFixture("isotopes.mol"));
     const ReadResult lines = readRecord(readFixture("isotopes_iso.mol"));

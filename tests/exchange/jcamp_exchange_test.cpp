@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -250,6 +252,11 @@ TEST(JcampRefusals, EachFaultIsRefusedAtItsOwnLine) {
         {"raster factor that puts an atom beyond any drawing",
          jcampBlock(co, single, {"##XY_RASTER_FACTOR= 1e300", "##XY_RASTER=", "1 0 0 0", "2 10 0 0"}),
          "line 7: the raster factor puts an atom beyond any drawing"},
+        {"raster factor that makes a side longer than any drawing",
+         jcampBlock(co, single, {"##XY_RASTER_FACTOR= 1", "##XY_RASTER=", "1 -6e8 0 0", "2 6e8 0 0"}),
+         "line 7: the raster factor puts an atom beyond any drawing"},
+        {"raw raster whose z lies far beyond its drawing", jcampBlock(co, single, {"##XY_RASTER=", "1 0 0 0", "2 1 1 5e8"}),
+         "line 9: the raster puts an atom beyond any drawing"},
         {"atom line without an element", jcampBlock({"1 C", "2"}, {}), "line 4: the atom line names no element"},
         {"mass number the atom cannot hold", jcampBlock({"1 ^500C"}, {}),
          "line 3: the mass number 500 is too far from the mass of C"},
@@ -265,6 +272,41 @@ TEST(JcampRefusals, EachFaultIsRefusedAtItsOwnLine) {
         EXPECT_FALSE(exchange::ReadJcampCS(mol, c.text, nullptr)) << c.text;
         EXPECT_EQ(mol.nAtoms(), 1u);  // untouched
         EXPECT_NE(mol.GetLastError().find("JCAMP-CS, " + c.says), std::string::npos) << mol.GetLastError();
+    }
+}
+
+// Whatever drawing the reader takes, the writer's raster holds it: a side past 900 000 units was
+// written one raster unit a unit and refused on reading, and so was a z far from a flat drawing.
+TEST(JcampRaster, EveryDrawingReadIsWrittenSoThatItReadsBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rest;
+    };
+    const std::vector<std::string> atoms = {"1 C", "2 C", "3 O"};
+    const Case cases[] = {
+        {"a side of 980 000 units", {"##XY_RASTER_FACTOR= 10000", "##XY_RASTER=", "1 0 0 0", "2 0 0 0", "3 98 0 0"}},
+        {"a side of almost a billion", {"##XY_RASTER_FACTOR= 1", "##XY_RASTER=", "1 -4e8 0 0", "2 5e8 0 0", "3 0 1 0"}},
+        {"z far from a small flat drawing", {"##XY_RASTER_FACTOR= 1", "##XY_RASTER=", "1 0 0 0", "2 1 0 0", "3 0 1 9e8"}},
+        {"a drawing of one point off the plane", {"##XY_RASTER_FACTOR= 1", "##XY_RASTER=", "1 5 5 -3", "2 5 5 -3", "3 5 5 -3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSimpleMolecule mol, back;
+        ASSERT_TRUE(exchange::ReadJcampCS(mol, jcampBlock(atoms, {}, c.rest), nullptr)) << mol.GetLastError();
+        std::string written;
+        exchange::WriteJcampCS(mol, nullptr, false, written);
+        ASSERT_TRUE(exchange::ReadJcampCS(back, written, nullptr)) << back.GetLastError() << "\n" << written;
+        ASSERT_EQ(back.nAtoms(), mol.nAtoms());
+        // The writer puts the drawing's corner at the raster's origin: the distances stay, to a
+        // raster unit of the larger side.
+        const auto span = [](const TSimpleMolecule& m, double (core::TAtomArray::*get)(std::uint32_t) const) {
+            return (m.atoms().*get)(3) - (m.atoms().*get)(1);
+        };
+        using Get = double (core::TAtomArray::*)(std::uint32_t) const;
+        const Get axes[] = {&core::TAtomArray::GetXCoor, &core::TAtomArray::GetYCoor, &core::TAtomArray::GetZCoor};
+        double largest = 1;
+        for (const Get get : axes) largest = std::max(largest, std::fabs(span(mol, get)));
+        for (const Get get : axes) EXPECT_NEAR(span(back, get), span(mol, get), largest / 30000);
     }
 }
 

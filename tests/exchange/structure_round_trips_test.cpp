@@ -200,17 +200,30 @@ TEST_F(StructureRoundTrips, EveryWriterGivesBackFormulaChargesIsotopesRadicalsAn
 // A 3-D record reads by its geometry, as the InChI library and every other reader take it, whatever
 // wedge marks its writer added; where a mark gives the other configuration, the record's warnings say so.
 TEST_F(StructureRoundTrips, AThreeDimensionalRecordReadsByItsGeometryWhateverItsWedges) {
-    TSimpleMolecule expected;
-    ASSERT_TRUE(exchange::ReadSmiles("C[C@H](N)C(=O)O", expected, true));
-    const std::string key = expected.calculateInChIKey();
+    struct Case {
+        const char* file;
+        const char* smiles;  // what its geometry holds
+        bool warned;
+    };
+    const Case cases[] = {
+        {"alanine_3d_wedged.mol", "C[C@H](N)C(=O)O", false},
+        {"alanine_3d_wedge_against_geometry.mol", "C[C@H](N)C(=O)O", true},
+        // A wedge to the middle of three neighbours that the projection leaves in a half-plane, which
+        // readers read differently, gives no configuration.
+        {"alanine_3d_wedge_in_a_half_plane.mol", "C[C@H](N)C(=O)O", false},
+        // The ring's two other atoms drawn in one line with each centre: the wedges the geometry
+        // gives go where the InChI library reads them.
+        {"cyclopropane_3d_seen_edge_on.mol", "N[C@@H]1C[C@H]1C", false},
+    };
     const fs::path data = fs::path(TEST_DATA) / ".." / ".." / "core" / "data";
-    for (const char* file : {"alanine_3d_wedged.mol", "alanine_3d_wedge_against_geometry.mol"}) {
-        SCOPED_TRACE(file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TSimpleMolecule expected;
+        ASSERT_TRUE(exchange::ReadSmiles(c.smiles, expected, true));
         TSimpleMolecule mol;
-        ASSERT_TRUE(exchange::ReadMolfile(mol, readFile(data / file), nullptr)) << mol.GetLastError();
-        EXPECT_EQ(mol.calculateInChIKey(), key);
-        const bool against = std::string_view(file).find("against") != std::string_view::npos;
-        EXPECT_EQ(mol.GetLastError().find("the geometry is taken") != std::string::npos, against) << mol.GetLastError();
+        ASSERT_TRUE(exchange::ReadMolfile(mol, readFile(data / c.file), nullptr)) << mol.GetLastError();
+        EXPECT_EQ(mol.calculateInChIKey(), expected.calculateInChIKey());
+        EXPECT_EQ(mol.GetLastError().find("the geometry is taken") != std::string::npos, c.warned) << mol.GetLastError();
     }
 }
 

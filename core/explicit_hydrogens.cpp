@@ -250,7 +250,14 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
             // The room within the gap either way, short of its bonds by a margin.
             const double angle = std::atan2(arm.y, arm.x);
             double ahead = kTurn, behind = kTurn;
-            for (const double bond : bondAngles[carrier]) {
+            // Its atom's other hydrogens bound it too: turned onto one, it would hide it.
+            std::vector<double> bounds = bondAngles[carrier];
+            for (const std::uint32_t other : added[carrier])
+                if (other != h) {
+                    const PlaneVector v = atomPosition(skeleton.atoms(), other) - at;
+                    bounds.push_back(std::atan2(v.y, v.x));
+                }
+            for (const double bond : bounds) {
                 const double d = std::fmod(bond - angle + 2 * kTurn, kTurn);
                 ahead = std::min(ahead, d);
                 behind = std::min(behind, kTurn - d);

@@ -29,6 +29,8 @@ constexpr double kCloseBonds = 0.55;
 constexpr double kOverlapBonds = 0.35;
 // A fan of hydrogens in a crowded bay may close up to these shares of its spread.
 constexpr double kNarrowerFans[] = {0.8, 0.65};
+// ... or draw its hydrogens' bonds this long, in bonds.
+constexpr double kShorterArm = 0.7;
 
 // Atoms that turn together about a pivot.
 struct Rotor {
@@ -247,8 +249,12 @@ private:
             for (const std::uint32_t a : rotor.atoms) from.push_back(at(a));
             std::vector<std::vector<PlaneVector>> starts{from};
             if (!isHydrogen_[rotor.atoms.front()]) starts.push_back(mirrored(from, centre, from.front()));
-            else if (rotor.atoms.size() > 1)
-                for (const double share : kNarrowerFans) starts.push_back(narrowed(from, centre, share));
+            else {
+                if (rotor.atoms.size() > 1)
+                    for (const double share : kNarrowerFans) starts.push_back(narrowed(from, centre, share));
+                const std::size_t fans = starts.size();
+                for (std::size_t k = 0; k < fans; ++k) starts.push_back(shortened(starts[k], centre));
+            }
             auto tryTurn = [&](const std::vector<PlaneVector>& start, double turn) {
                 std::vector<PlaneVector> trial;
                 for (const PlaneVector& p : start) trial.push_back(centre + rotated(p - centre, turn));
@@ -282,6 +288,14 @@ private:
             const double off = std::remainder(std::atan2(v.y, v.x) - towards, kTurn);
             result.push_back(centre + rotated(v, -off * (1 - share)));
         }
+        return result;
+    }
+
+    // The hydrogens' bonds drawn shorter, as a chemist draws them in a crowded bay.
+    std::vector<PlaneVector> shortened(const std::vector<PlaneVector>& fan, PlaneVector centre) const {
+        std::vector<PlaneVector> result;
+        for (const PlaneVector& p : fan)
+            result.push_back(centre + (p - centre) * (kShorterArm * bondLength_ / length(p - centre)));
         return result;
     }
 

@@ -13,7 +13,8 @@ namespace core {
 // drawing), which must be terminal. A turn rotates a branch of no ring (a methyl, a hydroxyl, a
 // hydrogen, a short chain) about the atom it hangs on, or the hydrogens of an atom about that atom,
 // within the gap between the atom's other bonds; a branch may also be mirrored in its bond, or trade
-// places with a hydrogen at the same atom, and a fan of hydrogens may close up. A turn is taken where
+// places with a hydrogen at the same atom, a fan of hydrogens may close up, and a hydrogen's bond
+// may be drawn shorter. A turn is taken where
 // the atoms inside rings, then the crossings and overlapping atoms, then the atoms closer than half a
 // bond get fewer. Wedges are not touched: the layouts set them anew for the centres they keep.
 void turnCrowdedGroups(TSimpleMolecule& drawing, const std::vector<std::uint32_t>& hydrogens, double bondLength);

@@ -293,6 +293,17 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
          "C(C(C([H])([H])[H])(C1=C([H])C2=C([H])C([H])([H])[C@]3([H])[C@@](C([H])([H])[H])(C([H])([H])C([H])([H])C([H])([H])"
          "[C@@]3(C([H])([H])[H])C(=O)O[H])[C@@]2([H])C([H])([H])C1([H])[H])[H])([H])([H])[H]",
          "CC(C)C1=CC2=CC[C@@H]3[C@@](C)(CCC[C@@]3(C)C(=O)O)[C@H]2CC1", "RSWGJHLUYNHPMX-KVPLUYHFSA-N"},
+        // A hydrogen turned alone out of a crossing went onto the other hydrogen at its atom.
+        {"dehydroepiandrosterone",
+         "C1([H])([H])[C@@](O[H])([H])C([H])([H])C2=C([H])C([H])([H])[C@@]3([H])[C@@]4([H])[C@](C([H])([H])[H])(C([H])(["
+         "H])C([H])([H])[C@]3([H])[C@@]2(C([H])([H])[H])C1([H])[H])C(=O)C([H])([H])C4([H])[H]",
+         "C1[C@H](O)CC2=CC[C@H]3[C@H]4[C@](C)(CC[C@@H]3[C@@]2(C)C1)C(=O)CC4", "FMGSKLZLMKYGDP-USOAJAOKSA-N"},
+        // The methyls' hydrogens in its crowded bay crossed the bonds beside them at any turn; drawn
+        // shorter, they stand clear.
+        {"a forskolin-type labdane",
+         "C([C@@]12C([H])([H])C([H])([H])[C@](O[H])([H])C(C([H])([H])[H])(C([H])([H])[H])[C@@]1([H])[C@](O[H])([H])[C@@](O"
+         "[H])([H])[C@]1(C([H])([H])[H])O[C@@](C([H])([H])[H])(C(=C([H])[H])[H])C([H])([H])C(=O)[C@]21O[H])([H])([H])[H]",
+         "C[C@@]12CC[C@@H](O)C(C)(C)[C@H]1[C@@H](O)[C@H](O)[C@]1(C)O[C@@](C)(C=C)CC(=O)[C@]21O", "MZENSVUAWLVOOL-WJMXJCMUSA-N"},
     };
     const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
         {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},

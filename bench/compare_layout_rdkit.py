@@ -26,23 +26,11 @@ import sys
 import tempfile
 import time
 
+from drawing_peers import import_rdkit, read_drawings, segments_cross
+
 NCI_SMILES = "/usr/share/RDKit/Data/NCI/first_5K.smi"
 CLOSE = 0.5          # atom pairs closer than this many mean bond lengths are close
 MACROCYCLE = 12      # a ring of this many atoms or more makes a macrocycle
-
-
-def import_rdkit():
-    try:
-        from rdkit import Chem  # noqa: F401
-    except ImportError:
-        if sys.executable != "/usr/bin/python3":
-            # Debian's package is built for the system interpreter.
-            os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-        sys.exit("python3-rdkit is not installed (apt-get install python3-rdkit)")
-    from rdkit import Chem, RDLogger
-    from rdkit.Chem import rdDepictor
-    RDLogger.DisableLog("rdApp.*")
-    return Chem, rdDepictor
 
 
 def run_ours(binary, smiles, sdf, min_time):
@@ -66,17 +54,9 @@ def run_ours(binary, smiles, sdf, min_time):
     return rows
 
 
-def read_drawings(Chem, path):
+def read_timed_drawings(Chem, path):
     """Molecules by their place in the input, with the time the benchmark took for each."""
-    drawings = {}
-    for mol in Chem.SDMolSupplier(path, sanitize=False, removeHs=False):
-        if mol is None:
-            continue
-        mol.UpdatePropertyCache(strict=False)
-        # The smallest set of smallest rings, which the classes below read; nothing else is perceived.
-        Chem.SanitizeMol(mol, Chem.SanitizeFlags.SANITIZE_SYMMRINGS, catchErrors=True)
-        drawings[int(mol.GetProp("_Name"))] = (mol, float(mol.GetProp("layout_ms")))
-    return drawings
+    return {key: (mol, float(mol.GetProp("layout_ms"))) for key, mol in read_drawings(Chem, path).items()}
 
 
 def time_rdkit(Chem, rdDepictor, molecules, seconds, ms, drawings):
@@ -94,15 +74,6 @@ def time_rdkit(Chem, rdDepictor, molecules, seconds, ms, drawings):
             ms[key] = min(ms.get(key, float("inf")), (time.perf_counter() - started) * 1000)
             drawings[key] = theirs
         passes += 1
-
-
-def segments_cross(p, q, r, s):
-    def orient(a, b, c):
-        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
-    d1, d2, d3, d4 = orient(r, s, p), orient(r, s, q), orient(p, q, r), orient(p, q, s)
-    eps = 1e-9
-    return ((d1 > eps and d2 < -eps) or (d1 < -eps and d2 > eps)) and \
-           ((d3 > eps and d4 < -eps) or (d3 < -eps and d4 > eps))
 
 
 def quality(mol):
@@ -172,7 +143,7 @@ def main():
         for name, ms in run_ours(args.binary, smiles, args.sdf, seconds).items():
             ours_ms[name] = min(ours_ms.get(name, ms), ms)
         for drawings, file in ((rule, "layout_bench_rule.sdf"), (fine, "layout_bench_fine.sdf")):
-            for key, (mol, ms) in read_drawings(Chem, os.path.join(folder, file)).items():
+            for key, (mol, ms) in read_timed_drawings(Chem, os.path.join(folder, file)).items():
                 drawings[key] = (mol, min(drawings[key][1], ms) if key in drawings else ms)
         if keys is None:
             keys = [key for key, (mol, _) in sorted(fine.items()) if mol.GetNumBonds() > 0 and key in rule]

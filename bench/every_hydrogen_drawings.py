@@ -25,18 +25,7 @@ import subprocess
 import sys
 import tempfile
 
-
-def import_rdkit():
-    try:
-        from rdkit import Chem  # noqa: F401
-    except ImportError:
-        if sys.executable != "/usr/bin/python3":
-            os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-        sys.exit("python3-rdkit is not installed (apt-get install python3-rdkit)")
-    from rdkit import Chem, RDLogger
-    from rdkit.Chem import rdDepictor
-    RDLogger.DisableLog("rdApp.*")
-    return Chem, rdDepictor
+from drawing_peers import import_rdkit, read_drawings, segments_cross
 
 
 def read_smiles(path):
@@ -66,26 +55,6 @@ def lay_out(binary, smiles_lines, folder):
     subprocess.run([binary, "--benchmark_filter=BM_(Fine)?RedrawMolecule$", "--benchmark_min_time=0"],
                    env=env, check=True, capture_output=True)
     return {layout: os.path.join(folder, f"layout_bench_{layout}.sdf") for layout in ("rule", "fine")}
-
-
-def read_drawings(Chem, path):
-    drawings = {}
-    for mol in Chem.SDMolSupplier(path, sanitize=False, removeHs=False):
-        if mol is None:
-            continue
-        mol.UpdatePropertyCache(strict=False)
-        Chem.SanitizeMol(mol, Chem.SanitizeFlags.SANITIZE_SYMMRINGS, catchErrors=True)
-        drawings[int(mol.GetProp("_Name"))] = mol
-    return drawings
-
-
-def segments_cross(p, q, r, s):
-    def orient(a, b, c):
-        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
-    d1, d2, d3, d4 = orient(r, s, p), orient(r, s, q), orient(p, q, r), orient(p, q, s)
-    eps = 1e-9
-    return ((d1 > eps and d2 < -eps) or (d1 < -eps and d2 > eps)) and \
-           ((d3 > eps and d4 < -eps) or (d3 < -eps and d4 > eps))
 
 
 def inside(polygon, p):

@@ -381,6 +381,51 @@ double turnAngle(const std::vector<PlaneVector>& p, std::size_t k) {
     return std::atan2(core::cross(in, out), core::dot(in, out));
 }
 
+// The way the ring must turn at vertex k, the end of a double bond, when the end's neighbour off the
+// ring belongs to a part hung on the ring on the side away from the partner too (a ring fused on the
+// bond to the end's other ring neighbour, on the stretch over that neighbour, or on a longer
+// stretch that keeps its shape): the part keeps its side of the line from the end along the ring,
+// so the partner must go to the other side, or the part's atom stands on the ring neighbour's side
+// of the double bond and the InChI library reads the other configuration. 0 where no such part
+// hangs there.
+int turnAwayFromFusedPart(const TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPart>& parts,
+                          const std::vector<int>& edgeRule, const std::vector<bool>& held, const std::vector<PlaneVector>& old,
+                          std::size_t k, int orientation) {
+    const std::size_t n = ring.atoms.size(), before = (k + n - 1) % n;
+    const bool partnerAfter = edgeRule[k] != 0;
+    if (partnerAfter == (edgeRule[before] != 0)) return 0;
+    const std::size_t away = partnerAfter ? n - 1 : 1;  // the step along the ring away from the partner
+    const std::size_t next = (k + away) % n, nextButOne = (k + 2 * away) % n;
+    const std::uint32_t end = ring.atoms[k];
+    for (const HangingPart& part : parts) {
+        auto anchored = [&](std::size_t position) {
+            return std::find(part.anchors.begin(), part.anchors.end(), position) != part.anchors.end();
+        };
+        if (!anchored(k)) continue;
+        std::uint32_t offRing = 0;
+        for (int j = 1; j <= mol.atoms().GetNB(end); ++j)
+            if (const std::uint32_t x = mol.atoms().GetAC(end, j);
+                std::find(part.atoms.begin(), part.atoms.end(), x) != part.atoms.end())
+                offRing = offRing == 0 ? x : std::numeric_limits<std::uint32_t>::max();
+        if (offRing == 0 || offRing == std::numeric_limits<std::uint32_t>::max()) continue;
+        std::size_t other = k;
+        if (holdsStretch(part, n)) {
+            if (held[partnerAfter ? before : k]) other = next;
+        } else if (part.anchors.size() == 2) {
+            if (anchored(next)) other = next;
+            else if (anchored(nextButOne)) other = nextButOne;
+        }
+        if (other == k) return 0;
+        const double side = core::cross(old[other] - old[k], at(mol, offRing) - old[k]);
+        if (side == 0) return 0;
+        // A left turn at k puts the atom before k on the left of the line from k along the ring
+        // after it, and the atom after k on the right of the line from k along the ring before it;
+        // the shape is drawn counterclockwise, the part where it stands.
+        return (partnerAfter ? 1 : -1) * orientation * signOf(side);
+    }
+    return 0;
+}
+
 // The new shape of the ring, of unit bonds where it is free, running counterclockwise (orientation
 // turns the present drawing that way); empty when no polygon fits the rules.
 std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPart>& parts,
@@ -393,19 +438,12 @@ std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring,
     // A part on two ring atoms with one between them keeps its side of the line through them only
     // while the ring turns there the way it does now.
     std::vector<int> fixedSigns(n, 0);
+    for (std::size_t k = 0; k < n; ++k)
+        fixedSigns[k] = turnAwayFromFusedPart(mol, ring, parts, edgeRule, held, old, k, orientation);
     for (const HangingPart& part : parts) {
         if (part.anchors.size() != 2 || holdsStretch(part, n)) continue;
         const std::size_t i = part.anchors[0], j = part.anchors[1];
-        if ((i + 1) % n == j || (j + 1) % n == i) {
-            // A ring fused on the bond from a double bond's end to its ring neighbour: the end turns
-            // outward, or the fused ring's atom there comes onto the ring neighbour's side of the
-            // double bond, which then reads as the other configuration.
-            const std::size_t shared = (i + 1) % n == j ? i : j;
-            if (edgeRule[shared] != 0) continue;
-            for (const std::size_t end : {i, j})
-                if (edgeRule[end] != 0 || edgeRule[(end + n - 1) % n] != 0) fixedSigns[end] = 1;
-            continue;
-        }
+        if ((i + 1) % n == j || (j + 1) % n == i) continue;
         const std::size_t middle = (i + 2) % n == j ? (i + 1) % n : (j + 1) % n;
         fixedSigns[middle] = orientation * turnSign(old, middle);
         constrained[middle] = true;
@@ -670,6 +708,30 @@ bool redrawAcross(TSimpleMolecule& mol, const Ring& ring, std::size_t k, bool tr
     return true;
 }
 
+// Whether a neighbour of the double bond's ends that a ring ties to its end (a ring fused there, which
+// no turn of a substituent moves) stands on the side of the bond of that end's ring neighbour, or on
+// the bond's line: the InChI library then reads the two by their order round the end.
+bool ringTiedNeighbourAstray(const TSimpleMolecule& mol, const core::TBondConnection& bk, std::uint32_t bond) {
+    const std::optional<Ring> ring = smallestRingThrough(mol, bk, bond);
+    if (!ring) return false;
+    const std::size_t n = ring->atoms.size();
+    const auto k = static_cast<std::size_t>(std::find(ring->bonds.begin(), ring->bonds.end(), bond) - ring->bonds.begin());
+    const std::uint32_t ends[2] = {ring->atoms[k], ring->atoms[(k + 1) % n]};
+    const std::uint32_t ringNeighbours[2] = {ring->atoms[(k + n - 1) % n], ring->atoms[(k + 2) % n]};
+    for (int e = 0; e < 2; ++e) {
+        const PlaneVector from = at(mol, ends[e]), axis = at(mol, ends[1 - e]) - from;
+        const double ringSide = core::cross(axis, at(mol, ringNeighbours[e]) - from);
+        for (int j = 1; j <= mol.atoms().GetNB(ends[e]); ++j) {
+            const std::uint32_t x = mol.atoms().GetAC(ends[e], j);
+            if (x == ends[1 - e] || x == ringNeighbours[e]) continue;
+            const std::int32_t tie = mol.bondNumber(static_cast<std::int32_t>(ends[e]), static_cast<std::int32_t>(x));
+            if (tie <= 0 || !inRing(mol.bonds().GetCyclic(static_cast<std::uint32_t>(tie)))) continue;
+            if (!(core::cross(axis, at(mol, x) - from) * ringSide < 0)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<bool> RingDoubleBondTrans(const TSimpleMolecule& mol, std::uint32_t bond) {
@@ -702,7 +764,7 @@ int ShapeRingsForDoubleBonds(TSimpleMolecule& mol, const std::vector<RingBondCon
     mol.DefineBondConnection(bk);
     auto wrong = [&](const RingBondConfiguration& w) {
         const std::optional<bool> trans = RingDoubleBondTrans(mol, w.bond);
-        return trans && *trans != w.trans;
+        return trans && (*trans != w.trans || ringTiedNeighbourAstray(mol, bk, w.bond));
     };
     std::vector<bool> tried(mol.nBonds() + 1, false);
     for (const RingBondConfiguration& w : wanted) {

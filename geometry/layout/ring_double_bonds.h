@@ -32,11 +32,12 @@ std::optional<bool> RingDoubleBondTrans(const core::TSimpleMolecule& mol, std::u
 // lies in no ring. DB must be current.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> RingNeighbours(const core::TSimpleMolecule& mol, std::uint32_t bond);
 
-// Each ring holding a listed bond that is drawn otherwise is drawn anew as a polygon whose turns
-// give every listed bond of it its configuration; what hangs on the ring atoms goes along with
-// them (a part on one atom mirrored where the ring now turns the other way, so that it keeps its
-// side; a ring fused on one or two ring bonds turned with the atoms it shares). Bridged rings are
-// not reshaped. Returns the count of listed bonds still drawn otherwise. DB and the connection table
+// Each ring holding a listed bond that is drawn otherwise (its ring neighbours on the wrong sides,
+// or a neighbour of an end that a fused ring ties to it on its ring neighbour's side) is drawn anew
+// as a polygon whose turns give every listed bond of it its configuration; what hangs on the ring
+// atoms goes along with them (a part on one atom mirrored where the ring now turns the other way,
+// so that it keeps its side; a ring fused on one or two ring bonds turned with the atoms it shares).
+// Bridged rings are not reshaped. Returns the count of listed bonds still drawn otherwise. DB and the connection table
 // must be current.
 int ShapeRingsForDoubleBonds(core::TSimpleMolecule& mol, const std::vector<RingBondConfiguration>& wanted);
 

@@ -205,6 +205,26 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
     }
 }
 
+// A large ring's double bond whose end carries a small ring fused on the large one: the end's
+// neighbour in the small ring cannot be turned out of the way, so the large ring turns at the end to
+// keep it on the other side of the double bond than the end's ring neighbour, or the InChI library
+// reads the two by their order round the end. An avermectin's diene ends on its hexahydrobenzofuran,
+// fused on a stretch of the 16-membered ring; a tetrahydrofuran fused over two bonds of a
+// 12-membered ring, E and Z, whose ring neighbours one atom order already gave the wanted sides.
+TEST_F(StereoKeys, DoubleBondsExocyclicToARingFusedOnAMacrocycleKeepTheirSides) {
+    const KeyCase cases[] = {
+        {"CC[C@H](C)[C@@H]1[C@H](CC[C@@]2(O1)C[C@@H]3C[C@H](O2)C/C=C(/[C@H]([C@H](/C=C/C=C/4\\CO[C@H]5[C@@]4([C@@H](C=C("
+         "[C@H]5O)C)C(=O)O3)O)C)O[C@H]6C[C@@H]([C@H]([C@@H](O6)C)O[C@H]7C[C@@H]([C@H]([C@@H](O7)C)O)OC)OC)\\C)C",
+         "AZSNMRSAGSSBNP-XPNPUAGNSA-N"},
+        {"C1CCC/C=C2/CC(CO2)CCCC1", "UEUBFBMTJVOJSA-LCYFTJDESA-N"},
+        {"C1CC2CO/C(=C/CCCCCC1)C2", "UEUBFBMTJVOJSA-UKTHLTGXSA-N"},
+    };
+    for (const KeyCase& c : cases) {
+        TSimpleMolecule mol;
+        expectKeyOnEveryRoadUncrowded(c, mol);
+    }
+}
+
 // A chain double bond the layout drew with a neighbour on its line (a crowded polymethine between
 // triarylmethylium ends): the InChI library reads it as open, so the neighbour is turned off the line.
 TEST_F(StereoKeys, ADoubleBondDrawnWithANeighbourInLineKeepsItsConfiguration) {

@@ -160,6 +160,12 @@ double wrapped(double angle) {
     return angle;
 }
 
+// Whether a double bond's end turns the way sign asks clearly enough for its two ring neighbours to
+// read as on one side or on two (about 14 degrees).
+bool turnsClearly(double turn, int sign) { return signOf(turn) == sign && std::abs(turn) >= 0.25; }
+// The turn a double bond's end is held at where closing the polygon would bend it less clear.
+constexpr double kHeldEndTurn = 0.35;
+
 // Whether a closed polygon with these turns at its vertices turns once round, turns each
 // constrained vertex its own way clearly (a double bond's ends), and has no two ring atoms crowded
 // and no two ring bonds crossing.
@@ -169,7 +175,7 @@ bool cleanPolygon(const std::vector<PlaneVector>& points, const std::vector<doub
     double total = 0;
     for (std::size_t k = 0; k < n; ++k) {
         total += turns[k];
-        if (constrained[k] && (signOf(turns[k]) != signs[k] || std::abs(turns[k]) < 0.25)) return false;
+        if (constrained[k] && !turnsClearly(turns[k], signs[k])) return false;
     }
     if (std::abs(total - kTwoPi) > 1e-6) return false;
     for (std::size_t i = 0; i < n; ++i)
@@ -273,9 +279,11 @@ std::vector<PlaneVector> polygonKeeping(const std::vector<int>& signs, const std
         }
         return end;
     };
+    // The full turn the turns lose where a double bond's end is held (none before).
+    double lost = 0;
     for (int iteration = 0; iteration < 100; ++iteration) {
         const PlaneVector gap = trace();
-        if (core::length(gap) < 1e-12) break;
+        if (core::length(gap) < 1e-12 && lost == 0) break;
         // A turn at vertex i moves the end by the sum of pull over the edges from i on; the turns
         // keep their full turn between them, vertex 0's taking up what the others change.
         std::vector<PlaneVector> moves(n);
@@ -287,11 +295,21 @@ std::vector<PlaneVector> polygonKeeping(const std::vector<int>& signs, const std
             b1 += give[i] * m.x, b2 += give[i] * m.y, c += give[i];
         }
         const std::optional<std::array<double, 3>> solved =
-            solved3({{{a11, a12, b1}, {a12, a22, b2}, {b1, b2, c}}}, {-gap.x, -gap.y, 0});
+            solved3({{{a11, a12, b1}, {a12, a22, b2}, {b1, b2, c}}}, {-gap.x, -gap.y, lost});
         if (!solved) return {};
         const auto [l1, l2, mu] = *solved;
         turn[0] += give[0] * mu;
         for (std::size_t i = 1; i < n; ++i) turn[i] += give[i] * (moves[i].x * l1 + moves[i].y * l2 + mu);
+        // A double bond's end the closing bends too far is held at a clear turn, and the others
+        // close the polygon without it: bent freely, the ends of a polyene read cis in some rings
+        // according to the vertex the trace began at.
+        lost = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            if (constrained[k] && give[k] > 0 && !turnsClearly(turn[k], signs[k])) {
+                lost += turn[k] - signs[k] * kHeldEndTurn;
+                turn[k] = signs[k] * kHeldEndTurn;
+                give[k] = 0;
+            }
     }
     if (core::length(trace()) > 1e-6) return {};
     std::vector<bool> checked(n);

@@ -187,6 +187,9 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
         {"CCCCC[C@H](O)[C@H]1C(=O)O[C@H](C)[C@@H](O)/C(C)=C/C=C/C=C/C=C/C=C/[C@H](O)c2ccc(cc2)C[C@H]3C[C@H](OC(C)("
          "C)O3)C[C@H]4C[C@@H]1OC(C)(C)O4",
          "CUSFRPNHNCTLNQ-NAFFEXTNSA-N"},
+        // An E and two Z double bonds in a 32-membered ring: closing the polygon bent an end's turn
+        // below a clear one, the way it bent hanging on the vertex the trace began at.
+        {"C1CCCCCCCC/C=C/CCCCC/C=C\\C/C=C\\CCCCCCCCCCC1", "YESWEQOISIBQLX-FVERSTTFSA-N"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.smiles);
@@ -203,6 +206,13 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
             }
         }
     }
+    // The first pentaene macrolide in another atom order, whose polygon closed with an end bent as
+    // above. Its pentyl chain is drawn over the polyene (atoms closer than half a bond), as in other
+    // orders the key was right in before.
+    expectKeyOnEveryRoad(
+        {"c1cc2ccc1[C@@H](O)/C=C/C=C/C=C/C=C/C=C(\\C)[C@H](O)[C@@H](C)OC(=O)[C@H]([C@@H](O)CCCCC)[C@H]1OC(C)(C)O[C@@H]("
+         "C[C@@H]3C[C@H](C2)OC(C)(C)O3)C1",
+         "CUSFRPNHNCTLNQ-NAFFEXTNSA-N"});
 }
 
 // A large ring's double bond whose end carries a small ring fused on the large one: the end's

@@ -777,6 +777,13 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> RingNeighbours(const TSim
     return std::pair{after, before};
 }
 
+std::vector<RingBondConfiguration> DrawnRingBondConfigurations(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds) {
+    std::vector<RingBondConfiguration> drawn;
+    for (const std::uint32_t b : bonds)
+        if (const std::optional<bool> trans = RingDoubleBondTrans(mol, b)) drawn.push_back({b, *trans});
+    return drawn;
+}
+
 int ShapeRingsForDoubleBonds(TSimpleMolecule& mol, const std::vector<RingBondConfiguration>& wanted) {
     core::TBondConnection bk;
     mol.DefineBondConnection(bk);

@@ -4,6 +4,7 @@
 // reshape an isolated ring so that each of its double bonds is drawn as wanted.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,12 @@ std::optional<bool> RingDoubleBondTrans(const core::TSimpleMolecule& mol, std::u
 // At a fused atom they may differ from the neighbour the bond's other rings give. None when the bond
 // lies in no ring. DB must be current.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> RingNeighbours(const core::TSimpleMolecule& mol, std::uint32_t bond);
+
+// The configurations the drawing gives the double bonds of large rings among bonds, each read as
+// RingDoubleBondTrans reads it (none where a ring neighbour lies on the bond's line), for a new
+// drawing to keep through ShapeRingsForDoubleBonds. DB and the connection table must be current.
+std::vector<RingBondConfiguration> DrawnRingBondConfigurations(const core::TSimpleMolecule& mol,
+                                                               std::span<const std::uint32_t> bonds);
 
 // Each ring holding a listed bond that is drawn otherwise (its ring neighbours on the wrong sides,
 // or a neighbour of an end that a fused ring ties to it on its ring neighbour's side) is drawn anew

@@ -41,11 +41,16 @@ struct Rotor {
 };
 
 // How the moving atoms stand among the others; fewer is better, in this order: atoms inside rings,
-// overlapping pairs and crossings together, pairs closer than half a bond.
+// overlapping pairs and crossings together, pairs closer than half a bond. No move is taken that
+// draws over more than was drawn over before it: a hydrogen out of a ring is not worth a phenyl
+// turned across its neighbour.
 struct Standing {
     std::int32_t inRings = 0, overlaps = 0, crossings = 0, close = 0;
     auto faults() const { return std::tuple(inRings, overlaps + crossings, close); }
     bool clean() const { return inRings == 0 && crossings == 0 && close == 0; }
+    bool betterThan(const Standing& now, const Standing& before) const {
+        return overlaps + crossings <= before.overlaps + before.crossings && faults() < now.faults();
+    }
 };
 
 class GroupTurns {
@@ -243,7 +248,8 @@ private:
         for (const std::uint32_t a : rotor.atoms) moving_[a] = true;
         const Reach near = reach(rotor);
         const DoubleBondSides sides(mol_, std::span(&rotor.pivot, 1));
-        Standing best = standing(rotor, near);
+        const Standing before = standing(rotor, near);
+        Standing best = before;
         bool turned = false;
         if (!best.clean()) {
             const auto [ahead, behind] = room(rotor);
@@ -263,7 +269,7 @@ private:
                 for (const PlaneVector& p : start) trial.push_back(centre + rotated(p - centre, turn));
                 place(rotor.atoms, trial);
                 if (!sides.kept(mol_)) return;
-                if (const Standing s = standing(rotor, near); s.faults() < best.faults()) best = s, kept = trial;
+                if (const Standing s = standing(rotor, near); s.betterThan(best, before)) best = s, kept = trial;
             };
             for (std::size_t k = 1; k < starts.size(); ++k) tryTurn(starts[k], 0);
             for (int step = 1; step <= kSteps && !best.clean(); ++step)
@@ -324,7 +330,7 @@ private:
         const Reach near = reach(both);
         const DoubleBondSides sides(mol_, std::span(&both.pivot, 1));
         const Standing now = standing(both, near);
-        const auto better = [&] { return sides.kept(mol_) && standing(both, near).faults() < now.faults(); };
+        const auto better = [&] { return sides.kept(mol_) && standing(both, near).betterThan(now, now); };
         bool swapped = false;
         if (!now.clean()) {
             const PlaneVector centre = at(both.pivot), h = at(hydrogen.atoms.front()) - centre,

@@ -323,6 +323,9 @@ TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
         "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m1/s1",                               // a CHD stereocentre
         "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m0/s1",                               // its mirror image
         "InChI=1S/C3H9N/c1-3(2)4/h3H,4H2,1-2H3/i1D3/t3-/m1/s1",                          // chiral by CD3 against CH3
+        "InChI=1S/C7H8OS/c1-9(8)7-5-3-2-4-6-7/h2-6H,1H3/t9-/m0/s1",                      // a sulfoxide: its lone pair
+        "InChI=1S/C7H8OS/c1-9(8)7-5-3-2-4-6-7/h2-6H,1H3/t9-/m1/s1",                      // is the fourth neighbour
+        "InChI=1S/C3H8O2S/c1-3-6(4)5-2/h3H2,1-2H3/t6-/m0/s1",                            // a sulfinate
     };
     for (const char* inchi : cases) {
         SCOPED_TRACE(inchi);

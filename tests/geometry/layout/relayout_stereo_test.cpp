@@ -304,6 +304,11 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
          "C([C@@]12C([H])([H])C([H])([H])[C@](O[H])([H])C(C([H])([H])[H])(C([H])([H])[H])[C@@]1([H])[C@](O[H])([H])[C@@](O"
          "[H])([H])[C@]1(C([H])([H])[H])O[C@@](C([H])([H])[H])(C(=C([H])[H])[H])C([H])([H])C(=O)[C@]21O[H])([H])([H])[H]",
          "C[C@@]12CC[C@@H](O)C(C)(C)[C@H]1[C@@H](O)[C@H](O)[C@]1(C)O[C@@](C)(C=C)CC(=O)[C@]21O", "MZENSVUAWLVOOL-WJMXJCMUSA-N"},
+        // No polycycle, but the same fault: a phenyl with its hydrogens was turned across the other
+        // aryl to take one hydrogen out of a ring.
+        {"a dianilinopyrazolopyrimidine",
+         "Clc1c([H])c([H])c([H])c(N(c2nn([H])c3nc([H])nc(N(c4c([H])c([H])c([H])c([H])c4[H])[H])c23)[H])c1[H]",
+         "Clc1cccc(Nc2n[nH]c3ncnc(Nc4ccccc4)c23)c1", "XCZCKVIRXXMKJC-UHFFFAOYSA-N"},
     };
     const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
         {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},

@@ -406,9 +406,13 @@ double turnAngle(const std::vector<PlaneVector>& p, std::size_t k) {
 // so the partner must go to the other side, or the part's atom stands on the ring neighbour's side
 // of the double bond and the InChI library reads the other configuration. 0 where no such part
 // hangs there.
+// Which fused parts turnAwayFromFusedPart turns the ring's ends from: every one, or those that keep
+// their shape with the ring only (a ring fused on a single bond may be mirrored across it instead).
+enum class FusedParts { Every, Rigid };
+
 int turnAwayFromFusedPart(const TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPart>& parts,
                           const std::vector<int>& edgeRule, const std::vector<bool>& held, const std::vector<PlaneVector>& old,
-                          std::size_t k, int orientation) {
+                          std::size_t k, int orientation, FusedParts which) {
     const std::size_t n = ring.atoms.size(), before = (k + n - 1) % n;
     const bool partnerAfter = edgeRule[k] != 0;
     if (partnerAfter == (edgeRule[before] != 0)) return 0;
@@ -430,7 +434,7 @@ int turnAwayFromFusedPart(const TSimpleMolecule& mol, const Ring& ring, const st
         if (holdsStretch(part, n)) {
             if (held[partnerAfter ? before : k]) other = next;
         } else if (part.anchors.size() == 2) {
-            if (anchored(next)) other = next;
+            if (anchored(next)) other = which == FusedParts::Every ? next : k;
             else if (anchored(nextButOne)) other = nextButOne;
         }
         if (other == k) return 0;
@@ -453,30 +457,35 @@ std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring,
     std::vector<bool> constrained(n, false);
     for (std::size_t k = 0; k < n; ++k)
         if (edgeRule[k] != 0) constrained[k] = constrained[(k + 1) % n] = true;
-    // A part on two ring atoms with one between them keeps its side of the line through them only
-    // while the ring turns there the way it does now.
-    std::vector<int> fixedSigns(n, 0);
-    for (std::size_t k = 0; k < n; ++k)
-        fixedSigns[k] = turnAwayFromFusedPart(mol, ring, parts, edgeRule, held, old, k, orientation);
-    for (const HangingPart& part : parts) {
-        if (part.anchors.size() != 2 || holdsStretch(part, n)) continue;
-        const std::size_t i = part.anchors[0], j = part.anchors[1];
-        if ((i + 1) % n == j || (j + 1) % n == i) continue;
-        const std::size_t middle = (i + 2) % n == j ? (i + 1) % n : (j + 1) % n;
-        fixedSigns[middle] = orientation * turnSign(old, middle);
-        constrained[middle] = true;
-    }
     // Inside a held stretch the ring turns as it does now; an atom of a triple bond goes straight.
     std::vector<std::optional<double>> keptTurn(n);
     for (std::size_t k = 0; k < n; ++k) {
-        if (held[(k + n - 1) % n] && held[k]) {
-            keptTurn[k] = orientation * turnAngle(old, k);
-            fixedSigns[k] = signOf(*keptTurn[k]);
-        } else if (straightAt(mol, ring, k)) {
-            keptTurn[k] = 0.0;
-        }
+        if (held[(k + n - 1) % n] && held[k]) keptTurn[k] = orientation * turnAngle(old, k);
+        else if (straightAt(mol, ring, k)) keptTurn[k] = 0.0;
     }
-    const std::vector<int> signs = turnSigns(edgeRule, fixedSigns);
+    // A part on two ring atoms with one between them keeps its side of the line through them only
+    // while the ring turns there the way it does now.
+    auto fixedSignsFor = [&](FusedParts turnedFrom) {
+        std::vector<int> fixedSigns(n, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            fixedSigns[k] = turnAwayFromFusedPart(mol, ring, parts, edgeRule, held, old, k, orientation, turnedFrom);
+        for (const HangingPart& part : parts) {
+            if (part.anchors.size() != 2 || holdsStretch(part, n)) continue;
+            const std::size_t i = part.anchors[0], j = part.anchors[1];
+            if ((i + 1) % n == j || (j + 1) % n == i) continue;
+            const std::size_t middle = (i + 2) % n == j ? (i + 1) % n : (j + 1) % n;
+            fixedSigns[middle] = orientation * turnSign(old, middle);
+            constrained[middle] = true;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            if (held[(k + n - 1) % n] && held[k]) fixedSigns[k] = signOf(*keptTurn[k]);
+        return fixedSigns;
+    };
+    // Both ends of a trans double bond between two rings fused on single bonds outside the large
+    // ring cannot turn outward: the ends then turn as the bond asks, and the fused rings are
+    // mirrored where they come onto their ring neighbour's side (reshape).
+    std::vector<int> signs = turnSigns(edgeRule, fixedSignsFor(FusedParts::Every));
+    if (signs.empty()) signs = turnSigns(edgeRule, fixedSignsFor(FusedParts::Rigid));
     if (signs.empty()) return {};
     std::vector<PlaneVector> shape;
     const double negativeTurn =
@@ -519,6 +528,33 @@ std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring,
             }
     }
     return {};
+}
+
+// p mirrored across the line through a and b.
+PlaneVector mirrored(PlaneVector p, PlaneVector a, PlaneVector b) {
+    const PlaneVector along = core::unit(b - a), d = p - a;
+    return a + along * (2 * core::dot(d, along)) - d;
+}
+
+// Whether a ring fused on a single ring bond, its atoms at moved and the ring at fresh, stands with
+// its atom bonded to a double bond's end on the side of the bond of the end's other ring neighbour.
+bool fusedOnTheWrongSide(const TSimpleMolecule& mol, const HangingPart& part, const std::vector<PlaneVector>& moved,
+                         const std::vector<int>& edgeRule, const std::vector<PlaneVector>& fresh, const Ring& ring) {
+    const std::size_t n = ring.atoms.size();
+    if (part.anchors.size() != 2 || holdsStretch(part, n)) return false;
+    for (const std::size_t k : part.anchors) {
+        const std::size_t before = (k + n - 1) % n, after = (k + 1) % n;
+        const bool partnerAfter = edgeRule[k] != 0;
+        if (partnerAfter == (edgeRule[before] != 0)) continue;
+        const std::size_t partner = partnerAfter ? after : before, other = partnerAfter ? before : after;
+        if (std::find(part.anchors.begin(), part.anchors.end(), other) == part.anchors.end()) continue;
+        for (std::size_t i = 0; i < part.atoms.size(); ++i) {
+            if (mol.bondNumber(static_cast<std::int32_t>(ring.atoms[k]), static_cast<std::int32_t>(part.atoms[i])) <= 0) continue;
+            const PlaneVector axis = fresh[partner] - fresh[k];
+            if (!(core::cross(axis, moved[i] - fresh[k]) * core::cross(axis, fresh[other] - fresh[k]) < 0)) return true;
+        }
+    }
+    return false;
 }
 
 // Draws the ring anew to the rules and carries what hangs on the ring along; false, with nothing
@@ -584,16 +620,22 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPa
                 core::placeAtom(mol.atoms(), y, fresh[k] + eNew * along + perpendicular(eNew) * across);
             }
         } else {
-            // Turned and scaled with the line through its two atoms, never mirrored.
+            // Turned and scaled with the line through its two atoms; mirrored across it only where
+            // it is fused on the bond to a double bond's end and would stand on the end's ring
+            // neighbour's side.
             const std::complex<double> from(old[k].x, old[k].y), to(fresh[k].x, fresh[k].y),
                 span = std::complex<double>(old[other].x, old[other].y) - from;
             if (std::abs(span) == 0) return false;
             const std::complex<double> turn = (std::complex<double>(fresh[other].x, fresh[other].y) - to) / span;
+            std::vector<PlaneVector> moved;
             for (std::uint32_t y : part.atoms) {
                 const PlaneVector p = at(mol, y);
-                const std::complex<double> moved = to + (std::complex<double>(p.x, p.y) - from) * turn;
-                core::placeAtom(mol.atoms(), y, {moved.real(), moved.imag()});
+                const std::complex<double> m = to + (std::complex<double>(p.x, p.y) - from) * turn;
+                moved.push_back({m.real(), m.imag()});
             }
+            if (fusedOnTheWrongSide(mol, part, moved, edgeRule, fresh, ring))
+                for (PlaneVector& p : moved) p = mirrored(p, fresh[k], fresh[other]);
+            for (std::size_t i = 0; i < part.atoms.size(); ++i) core::placeAtom(mol.atoms(), part.atoms[i], moved[i]);
         }
     }
     for (std::size_t k = 0; k < n; ++k) core::placeAtom(mol.atoms(), ring.atoms[k], fresh[k]);

@@ -220,7 +220,9 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
 // keep it on the other side of the double bond than the end's ring neighbour, or the InChI library
 // reads the two by their order round the end. An avermectin's diene ends on its hexahydrobenzofuran,
 // fused on a stretch of the 16-membered ring; a tetrahydrofuran fused over two bonds of a
-// 12-membered ring, E and Z, whose ring neighbours one atom order already gave the wanted sides.
+// 12-membered ring, E and Z, whose ring neighbours one atom order already gave the wanted sides; a
+// trans double bond between two tetrahydrofurans, each fused on the bond beside it, where both ends
+// cannot turn away from their rings and one ring is mirrored across its bond.
 TEST_F(StereoKeys, DoubleBondsExocyclicToARingFusedOnAMacrocycleKeepTheirSides) {
     const KeyCase cases[] = {
         {"CC[C@H](C)[C@@H]1[C@H](CC[C@@]2(O1)C[C@@H]3C[C@H](O2)C/C=C(/[C@H]([C@H](/C=C/C=C/4\\CO[C@H]5[C@@]4([C@@H](C=C("
@@ -228,6 +230,7 @@ TEST_F(StereoKeys, DoubleBondsExocyclicToARingFusedOnAMacrocycleKeepTheirSides) 
          "AZSNMRSAGSSBNP-XPNPUAGNSA-N"},
         {"C1CCC/C=C2/CC(CO2)CCCC1", "UEUBFBMTJVOJSA-LCYFTJDESA-N"},
         {"C1CC2CO/C(=C/CCCCCC1)C2", "UEUBFBMTJVOJSA-UKTHLTGXSA-N"},
+        {"C1CCCCCC2CCO/C2=C2/OCCC2CCCCC1", "LIWVLGWBDRTNEW-VHEBQXMUSA-N"},
     };
     for (const KeyCase& c : cases) {
         TSimpleMolecule mol;

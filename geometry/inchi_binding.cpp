@@ -10,6 +10,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 
@@ -428,6 +430,23 @@ GivenDoubleBond ringDoubleBond(const core::TSimpleMolecule& mol, std::array<std:
     return {0, number(atoms[1]), number(atoms[0]), number(atoms[2]), number(atoms[3]), trans};
 }
 
+// The centre of a tetrahedral entry and the molfile parity it wants among mol's atoms. A neighbour
+// that is the centre itself, or that no atom stands for once the hydrogen atoms are removed, is an
+// implicit hydrogen: it counts as highest. None for another entry or a centre not found.
+std::optional<std::pair<std::uint32_t, int>> wantedParity(const inchi_Stereo0D& entry, const core::TSimpleMolecule& mol) {
+    const int parity = entry.parity & 7;
+    if (entry.type != INCHI_StereoType_Tetrahedral || (parity != INCHI_PARITY_ODD && parity != INCHI_PARITY_EVEN))
+        return std::nullopt;
+    const std::uint32_t centre = atomWithEnumerator(mol, entry.central_atom + 1u);
+    if (centre == 0) return std::nullopt;
+    std::array<std::uint32_t, 4> neighbours{};
+    for (int k = 0; k < 4; ++k) {
+        neighbours[k] = entry.neighbor[k] == entry.central_atom ? 0 : atomWithEnumerator(mol, entry.neighbor[k] + 1u);
+        if (neighbours[k] == 0) neighbours[k] = std::numeric_limits<std::uint32_t>::max();
+    }
+    return std::pair{centre, molfileParity(neighbours, parity)};
+}
+
 // Chain double bonds are flipped to their configurations here; ring ones, which no flip can turn,
 // are listed in ringDoubleBonds (when given) for the whole-molecule layout to draw.
 void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimpleMolecule& mol,
@@ -459,25 +478,55 @@ void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimple
         mol.AnalizeZE(static_cast<std::uint16_t>(bond), ze);
         mol.bonds().SetStereo(bond, ze);
     }
-    for (const inchi_Stereo0D& entry : stereo) {
-        const int parity = entry.parity & 7;
-        if (entry.type != INCHI_StereoType_Tetrahedral || (parity != INCHI_PARITY_ODD && parity != INCHI_PARITY_EVEN)) continue;
-        const std::uint32_t centre = atomWithEnumerator(mol, entry.central_atom + 1u);
-        if (centre == 0) continue;
-        // The centre standing among its own neighbours is an implicit hydrogen: it counts as highest.
-        std::array<std::uint32_t, 4> neighbours{};
-        bool known = true;
-        for (int k = 0; k < 4; ++k) {
-            if (entry.neighbor[k] == entry.central_atom) {
-                neighbours[k] = std::numeric_limits<std::uint32_t>::max();
-                continue;
-            }
-            neighbours[k] = atomWithEnumerator(mol, entry.neighbor[k] + 1u);
-            known = known && neighbours[k] != 0;
-        }
-        if (known)
-            mol.AssignBondFromStereodescriptor(static_cast<std::int32_t>(centre), molfileParity(neighbours, parity), false);
+}
+
+// Wedges for the library's tetrahedral centres among mol's atoms as they stand.
+void wedgeCentres(const std::vector<inchi_Stereo0D>& stereo, core::TSimpleMolecule& mol) {
+    for (const inchi_Stereo0D& entry : stereo)
+        if (const auto wanted = wantedParity(entry, mol))
+            mol.AssignBondFromStereodescriptor(static_cast<std::int32_t>(wanted->first), wanted->second, false);
+}
+
+// When the centres get their wedges: while the hydrogen atoms the library names are drawn, or once
+// they are gone (a wedge set beside a hydrogen drawn among the other neighbours, at an epoxide
+// carbon, reads otherwise against the implicit hydrogen left).
+enum class CentreWedges { amongHydrogens, withoutHydrogens };
+
+// The library's stereo on mol, drawn by the rule layout with the library's hydrogen atoms, which are
+// then removed; ringDoubleBonds (when given) receives the ring double bonds in mol's numbers.
+void finishStructure(const std::vector<inchi_Stereo0D>& stereo, core::TSimpleMolecule& mol,
+                     std::vector<GivenDoubleBond>* ringDoubleBonds, CentreWedges when) {
+    applyLibraryStereo(stereo, mol, ringDoubleBonds);
+    if (when == CentreWedges::amongHydrogens) wedgeCentres(stereo, mol);
+    mol.EnumerateHydrogenStereobonds();
+    mol.RemoveExplicitHydrogens();
+    mol.DefineConn();
+    mol.AllAboutCycles();
+    if (when == CentreWedges::withoutHydrogens) wedgeCentres(stereo, mol);
+    if (ringDoubleBonds == nullptr) return;
+    // From library numbers to the atoms and bonds left.
+    std::vector<GivenDoubleBond> kept;
+    for (GivenDoubleBond g : *ringDoubleBonds) {
+        for (std::uint32_t* a : {&g.end1, &g.neighbour1, &g.end2, &g.neighbour2}) *a = atomWithEnumerator(mol, *a);
+        const std::int32_t bond = mol.bondNumber(static_cast<std::int32_t>(g.end1), static_cast<std::int32_t>(g.end2));
+        if (g.end1 == 0 || g.end2 == 0 || g.neighbour1 == 0 || g.neighbour2 == 0 || bond <= 0) continue;
+        g.bond = static_cast<std::uint32_t>(bond);
+        kept.push_back(g);
     }
+    *ringDoubleBonds = std::move(kept);
+}
+
+// The layers of an InChI text that give its centres' configurations ("/t", "/m", "/s"): the ring
+// double bonds are drawn to their configurations only later, by the whole layout.
+std::string_view centreLayers(std::string_view inchi) {
+    const std::size_t from = inchi.find("/t");
+    if (from == std::string_view::npos) return {};
+    return inchi.substr(from, inchi.find("/i", from) - from);
+}
+
+bool anyCentre(const std::vector<inchi_Stereo0D>& stereo) {
+    return std::any_of(stereo.begin(), stereo.end(),
+                       [](const inchi_Stereo0D& entry) { return entry.type == INCHI_StereoType_Tetrahedral; });
 }
 
 class LibraryInChIBinding : public core::InChIBinding {
@@ -634,22 +683,18 @@ bool StructureFromInChI(const std::string& text, core::TSimpleMolecule& molecule
     molecule.RedrawMolecule();
     molecule.DefineConn();
     molecule.AllAboutCycles();
-    applyLibraryStereo(stereo, molecule, ringDoubleBonds);
-    molecule.EnumerateHydrogenStereobonds();
-    molecule.RemoveExplicitHydrogens();
-    molecule.DefineConn();
-    molecule.AllAboutCycles();
-    if (ringDoubleBonds != nullptr) {
-        // From library numbers to the atoms and bonds left.
-        std::vector<GivenDoubleBond> kept;
-        for (GivenDoubleBond g : *ringDoubleBonds) {
-            for (std::uint32_t* a : {&g.end1, &g.neighbour1, &g.end2, &g.neighbour2}) *a = atomWithEnumerator(molecule, *a);
-            const std::int32_t bond = molecule.bondNumber(static_cast<std::int32_t>(g.end1), static_cast<std::int32_t>(g.end2));
-            if (g.end1 == 0 || g.end2 == 0 || g.neighbour1 == 0 || g.neighbour2 == 0 || bond <= 0) continue;
-            g.bond = static_cast<std::uint32_t>(bond);
-            kept.push_back(g);
+    core::TSimpleMolecule drawn;
+    drawn.MoleculeCopy(&molecule);
+    finishStructure(stereo, molecule, ringDoubleBonds, CentreWedges::amongHydrogens);
+    // Judged by the library itself, as every other program reads the drawing: where the centres
+    // read otherwise, their wedges are set once more without the hydrogens.
+    if (anyCentre(stereo) && centreLayers(MoleculeToInChISafe(molecule, false)) != centreLayers(text)) {
+        std::vector<GivenDoubleBond> otherRingBonds;
+        finishStructure(stereo, drawn, ringDoubleBonds != nullptr ? &otherRingBonds : nullptr, CentreWedges::withoutHydrogens);
+        if (centreLayers(MoleculeToInChISafe(drawn, false)) == centreLayers(text)) {
+            molecule.MoleculeCopy(&drawn);
+            if (ringDoubleBonds != nullptr) *ringDoubleBonds = std::move(otherRingBonds);
         }
-        *ringDoubleBonds = std::move(kept);
     }
     return true;
 }

@@ -326,6 +326,10 @@ TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
         "InChI=1S/C7H8OS/c1-9(8)7-5-3-2-4-6-7/h2-6H,1H3/t9-/m0/s1",                      // a sulfoxide: its lone pair
         "InChI=1S/C7H8OS/c1-9(8)7-5-3-2-4-6-7/h2-6H,1H3/t9-/m1/s1",                      // is the fourth neighbour
         "InChI=1S/C3H8O2S/c1-3-6(4)5-2/h3H2,1-2H3/t6-/m0/s1",                            // a sulfinate
+        // a radicicol-type macrolide: an epoxide carbon's wedge, set beside its hydrogen drawn among
+        // the other neighbours, read otherwise once the hydrogen was gone
+        "InChI=1S/C18H17ClO6/c1-9-6-15-14(25-15)5-3-2-4-10(20)7-11-12(21)8-13(22)17(19)16(11)18(23)24-9/"
+        "h2-5,8-9,14-15,21-22H,6-7H2,1H3/b4-2+,5-3-/t9-,14-,15+/m1/s1",
     };
     for (const char* inchi : cases) {
         SCOPED_TRACE(inchi);

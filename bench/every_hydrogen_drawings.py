@@ -95,7 +95,8 @@ def overlaps(mol):
 
 
 def measure(mol):
-    """(crossing bond pairs, hydrogens inside a ring's polygon)."""
+    """(crossing bond pairs, hydrogens inside a ring's polygon, those of them whose own atom stands
+    inside the polygon of a ring it is no member of: no place round that atom is outside)."""
     conf = mol.GetConformer()
     xy = [(conf.GetAtomPosition(i).x, conf.GetAtomPosition(i).y) for i in range(mol.GetNumAtoms())]
     bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
@@ -110,10 +111,16 @@ def measure(mol):
     for ring in mol.GetRingInfo().AtomRings():
         path = ordered_ring(mol, list(ring))
         if path:
-            polygons.append([xy[k] for k in path])
-    hydrogens = [a.GetIdx() for a in mol.GetAtoms() if a.GetAtomicNum() == 1]
-    inner = sum(1 for h in hydrogens if any(inside(poly, xy[h]) for poly in polygons))
-    return crossings, inner
+            polygons.append((set(ring), [xy[k] for k in path]))
+    inner = trapped = 0
+    for atom in mol.GetAtoms():
+        if atom.GetAtomicNum() != 1 or not any(inside(poly, xy[atom.GetIdx()]) for _, poly in polygons):
+            continue
+        inner += 1
+        carrier = [n.GetIdx() for n in atom.GetNeighbors()]
+        if carrier and any(carrier[0] not in ring and inside(poly, xy[carrier[0]]) for ring, poly in polygons):
+            trapped += 1
+    return crossings, inner, trapped
 
 
 def molecule_class(mol):
@@ -181,7 +188,7 @@ def main():
                 mol = theirs if layout == "rdkit" else drawn[layout].get(k)
                 if mol is None:
                     continue
-                crossings, inner = measure(mol)
+                crossings, inner, trapped = measure(mol)
                 if layout == "rdkit":
                     base = measure(their_plain)[0]
                 else:
@@ -193,7 +200,8 @@ def main():
                     wrong_key = 1 if got != expected[k - 1] else 0
                 overlapping = overlaps(mol)
                 for key in ((cls, layout), ("all", layout)):
-                    row = totals.setdefault(key, [0, 0, 0, 0, 0, 0])
+                    row = totals.setdefault(key, [0, 0, 0, 0, 0, 0, 0])
+                    row[6] += trapped
                     row[5] += overlapping
                     row[0] += crossings
                     row[1] += added
@@ -202,6 +210,7 @@ def main():
                     row[4] += wrong_key
                 if args.list and (added or inner or wrong_key) and layout != "rdkit":
                     print(f"{layout:5} {name:28} crossings {crossings} (without H {base}) H in rings {inner}"
+                          + (f" ({trapped} with their atom inside)" if trapped else "")
                           + (" KEY CHANGED" if wrong_key else ""))
             if args.png and name.endswith("#0"):
                 from rdkit.Chem.Draw import rdMolDraw2D
@@ -216,10 +225,10 @@ def main():
 
     print(f"{len(names)} drawings ({len(rows)} molecules in {args.orders} orders)")
     print(f"{'class':18}{'layout':8}{'crossings':>10}{'added by H':>12}{'H in rings':>12}{'faulty':>8}{'key changed':>13}"
-          f"{'overlaps':>10}")
+          f"{'overlaps':>10}{'H in rings, atom inside':>25}")
     for (cls, layout), row in sorted(totals.items(), key=lambda item: (item[0][0] == "all", item[0][0])):
         print(f"{cls:18}{layout:8}{row[0]:>10}{row[1]:>12}{row[2]:>12}{row[3]:>8}{row[4] if layout != 'rdkit' else '-':>13}"
-              f"{row[5]:>10}")
+              f"{row[5]:>10}{row[6]:>25}")
 
 
 if __name__ == "__main__":

@@ -31,6 +31,12 @@ constexpr double kOverlapBonds = 0.35;
 constexpr double kNarrowerFans[] = {0.8, 0.65};
 // ... or draw its hydrogens' bonds this long, in bonds.
 constexpr double kShorterArm = 0.7;
+// A hydrogen still across a bond or inside a ring may leave in any of these directions, at these
+// lengths in bonds: short in free space reads better than across a bond. Its bond keeps this far
+// from its atom's other bonds, and a double bond's end keeps its hydrogen on its side.
+constexpr int kDirections = 72;
+constexpr double kFreeArms[] = {1.0, 0.85, 0.7, 0.6, 0.5};
+constexpr double kFreeMargin = std::numbers::pi / 9;
 
 // Atoms that turn together about a pivot.
 struct Rotor {
@@ -43,6 +49,10 @@ struct Rotor {
 struct Standing {
     std::int32_t inRings = 0, overlaps = 0, crossings = 0, close = 0;
     auto faults() const { return std::tuple(inRings, overlaps + crossings, close); }
+    // The last resort's order, for atoms whose pivot stands inside a ring it is no member of (a cage
+    // drawn flat, a group inside a macrocycle) or not: there, hydrogens inside rings come after the
+    // crossings, for there is no way out of the ring but across its bonds.
+    auto faults(bool pivotInside) const { return std::tuple(pivotInside ? 0 : inRings, overlaps + crossings, inRings, close); }
     bool clean() const { return inRings == 0 && crossings == 0 && close == 0; }
 };
 
@@ -54,6 +64,7 @@ public:
           rings_(rings),
           bondLength_(bondLength),
           neighbours_(drawing.nAtoms() + 1),
+          doubleBonded_(drawing.nAtoms() + 1),
           isHydrogen_(drawing.nAtoms() + 1, false),
           moving_(drawing.nAtoms() + 1, false),
           faulty_(drawing.nAtoms() + 1, false),
@@ -62,6 +73,10 @@ public:
             const std::uint32_t first = drawing.bonds().GetAtomNumber(b, 1), second = drawing.bonds().GetAtomNumber(b, 2);
             neighbours_[first].push_back(second);
             neighbours_[second].push_back(first);
+            if (drawing.bonds().GetBondType(b) == chem::kDoubleBond) {
+                doubleBonded_[first].push_back(second);
+                doubleBonded_[second].push_back(first);
+            }
         }
         for (const std::uint32_t h : hydrogens) isHydrogen_[h] = true;
         findRotors();
@@ -85,6 +100,13 @@ public:
                     turned = true;
             if (!turned) return;
         }
+    }
+
+    // The last resort for each hydrogen whose bond still crosses another, that covers an atom or
+    // stands inside a ring.
+    void freeHydrogens() {
+        for (std::uint32_t h = 1; h < isHydrogen_.size(); ++h)
+            if (isHydrogen_[h] && neighbours_[h].size() == 1) freeHydrogen(h);
     }
 
 private:
@@ -165,9 +187,10 @@ private:
         std::vector<std::uint32_t> atoms;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> fixedBonds, movingBonds;
     };
-    Reach reach(const Rotor& rotor) const {
+    // reachOut: the farthest the atoms may go from the pivot, where more than where they stand.
+    Reach reach(const Rotor& rotor, double reachOut = 0) const {
         const PlaneVector centre = at(rotor.pivot);
-        double radius = 0;
+        double radius = reachOut;
         for (const std::uint32_t a : rotor.atoms) radius = std::max(radius, length(at(a) - centre));
         radius += bondLength_;
         Reach r;
@@ -343,6 +366,67 @@ private:
         return swapped;
     }
 
+    // Every direction round the hydrogen's atom and every length of kFreeArms, the first that leaves
+    // it with the fewest faults kept, then the longest, then the one farthest from the atoms near.
+    // The wedges, set anew after the layout, keep its centre's configuration.
+    void freeHydrogen(std::uint32_t h) {
+        const Rotor alone{neighbours_[h].front(), {h}};
+        moving_[h] = true;
+        const Reach near = reach(alone, bondLength_);
+        const Standing now = standing(alone, near);
+        if (now.inRings + now.overlaps + now.crossings > 0) {
+            const PlaneVector centre = at(alone.pivot), from = at(h);
+            PlaneVector kept = from;
+            // Taken only with fewer faults than where it stands.
+            const bool inside = pivotInsideRing(alone.pivot);
+            auto best = std::tuple(now.faults(inside), -std::numeric_limits<double>::infinity(), 0.0);
+            for (const double arm : kFreeArms)
+                for (int step = 0; step < kDirections; ++step) {
+                    const double angle = kTurn * step / kDirections;
+                    const PlaneVector towards{std::cos(angle), std::sin(angle)};
+                    if (!mayLeave(alone.pivot, h, towards)) continue;
+                    placeAtom(mol_.atoms(), h, centre + towards * (arm * bondLength_));
+                    const auto trial = std::tuple(standing(alone, near).faults(inside), -arm, crowding(h, near));
+                    if (trial < best) best = trial, kept = at(h);
+                }
+            placeAtom(mol_.atoms(), h, kept);
+        }
+        moving_[h] = false;
+    }
+
+    bool pivotInsideRing(std::uint32_t pivot) const {
+        return std::any_of(rings_.begin(), rings_.end(), [&](const RingPolygon& ring) {
+            return std::find(ring.atoms.begin(), ring.atoms.end(), pivot) == ring.atoms.end() && insideRing(ring, at(pivot));
+        });
+    }
+
+    // Whether the hydrogen h of carrier may leave it towards a direction: clear of its other bonds by
+    // kFreeMargin, and on the side of each double bond at it where it stands (the configuration).
+    bool mayLeave(std::uint32_t carrier, std::uint32_t h, PlaneVector towards) const {
+        const PlaneVector centre = at(carrier), now = at(h) - centre;
+        const double margin = std::cos(kFreeMargin), side = std::sin(kFreeMargin);
+        for (const std::uint32_t other : neighbours_[carrier]) {
+            if (other == h) continue;
+            const PlaneVector bond = unit(at(other) - centre);
+            if (dot(bond, towards) > margin) return false;
+            const auto& partners = doubleBonded_[carrier];
+            if (std::find(partners.begin(), partners.end(), other) != partners.end() &&
+                !(cross(bond, towards) * cross(bond, now) > 0 && std::abs(cross(bond, towards)) > side))
+                return false;
+        }
+        return true;
+    }
+
+    // The sum of inverse squared distances, in bonds, from the atom to the atoms near it.
+    double crowding(std::uint32_t a, const Reach& near) const {
+        double sum = 0;
+        for (const std::uint32_t other : near.atoms) {
+            const PlaneVector d = (at(other) - at(a)) * (1 / bondLength_);
+            sum += 1 / std::max(dot(d, d), 1e-6);
+        }
+        return sum;
+    }
+
     static PlaneVector rotated(PlaneVector v, double angle) {
         return {v.x * std::cos(angle) - v.y * std::sin(angle), v.x * std::sin(angle) + v.y * std::cos(angle)};
     }
@@ -351,6 +435,7 @@ private:
     const std::vector<RingPolygon>& rings_;
     double bondLength_;
     std::vector<std::vector<std::uint32_t>> neighbours_;
+    std::vector<std::vector<std::uint32_t>> doubleBonded_;  // each atom's partners by double bonds
     std::vector<bool> isHydrogen_, moving_, faulty_;
     std::vector<bool> nearTurn_;  // the atoms a turn of this pass moved, or came within reach of
     std::vector<Rotor> rotors_;
@@ -363,7 +448,9 @@ void turnCrowdedGroups(TSimpleMolecule& drawing, const std::vector<std::uint32_t
     if (hydrogens.empty()) return;
     // No turn moves a ring atom: the polygons stay as drawn.
     const std::vector<RingPolygon> rings = ringPolygons(drawing);
-    GroupTurns(drawing, hydrogens, rings, bondLength).run();
+    GroupTurns turns(drawing, hydrogens, rings, bondLength);
+    turns.run();
+    turns.freeHydrogens();
 }
 
 }  // namespace core

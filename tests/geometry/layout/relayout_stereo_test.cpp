@@ -304,6 +304,12 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
          "C([C@@]12C([H])([H])C([H])([H])[C@](O[H])([H])C(C([H])([H])[H])(C([H])([H])[H])[C@@]1([H])[C@](O[H])([H])[C@@](O"
          "[H])([H])[C@]1(C([H])([H])[H])O[C@@](C([H])([H])[H])(C(=C([H])[H])[H])C([H])([H])C(=O)[C@]21O[H])([H])([H])[H]",
          "C[C@@]12CC[C@@H](O)C(C)(C)[C@H]1[C@@H](O)[C@H](O)[C@]1(C)O[C@@](C)(C=C)CC(=O)[C@]21O", "MZENSVUAWLVOOL-WJMXJCMUSA-N"},
+        // The angular methyls' hydrogens beside the 11-hydroxyl crossed a bond at every turn, fan and
+        // length the group turns try; one alone, in any direction and shorter, stands clear.
+        {"cortisol, an 11-hydroxy steroid",
+         "C([C@]12C([H])([H])C([H])([H])C(=O)C([H])=C1C([H])([H])C([H])([H])[C@]1([H])[C@]2([H])[C@](O[H])([H])C([H])([H])[C@@]2("
+         "C([H])([H])[H])[C@@]1([H])C([H])([H])C([H])([H])[C@@]2(C(=O)C(O[H])([H])[H])O[H])([H])([H])[H]",
+         "C[C@]12CCC(=O)C=C1CC[C@@H]1[C@@H]2[C@@H](O)C[C@@]2(C)[C@H]1CC[C@@]2(C(=O)CO)O", "JYGXADMDTFJGBT-VWUMJDOOSA-N"},
     };
     const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
         {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},

@@ -378,7 +378,7 @@ private:
             const PlaneVector centre = at(alone.pivot), from = at(h);
             PlaneVector kept = from;
             // Taken only with fewer faults than where it stands.
-            const bool inside = pivotInsideRing(alone.pivot);
+            const bool inside = insideRingOfOthers(rings_, alone.pivot, centre);
             auto best = std::tuple(now.faults(inside), -std::numeric_limits<double>::infinity(), 0.0);
             for (const double arm : kFreeArms)
                 for (int step = 0; step < kDirections; ++step) {
@@ -392,12 +392,6 @@ private:
             placeAtom(mol_.atoms(), h, kept);
         }
         moving_[h] = false;
-    }
-
-    bool pivotInsideRing(std::uint32_t pivot) const {
-        return std::any_of(rings_.begin(), rings_.end(), [&](const RingPolygon& ring) {
-            return std::find(ring.atoms.begin(), ring.atoms.end(), pivot) == ring.atoms.end() && insideRing(ring, at(pivot));
-        });
     }
 
     // Whether the hydrogen h of carrier may leave it towards a direction: clear of its other bonds by

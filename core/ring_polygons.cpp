@@ -51,11 +51,24 @@ bool insideAnyRing(const std::vector<RingPolygon>& rings, PlaneVector p) {
     return std::any_of(rings.begin(), rings.end(), [&](const RingPolygon& ring) { return insideRing(ring, p); });
 }
 
-std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol) {
+bool insideRingOfOthers(const std::vector<RingPolygon>& rings, std::uint32_t atom, PlaneVector p) {
+    return std::any_of(rings.begin(), rings.end(), [&](const RingPolygon& ring) {
+        return std::find(ring.atoms.begin(), ring.atoms.end(), atom) == ring.atoms.end() && insideRing(ring, p);
+    });
+}
+
+std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol, InsideRings counted) {
     const std::vector<RingPolygon> rings = ringPolygons(mol);
     std::int32_t count = 0;
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
-        if (mol.atoms().GetPeriodicPosition(a) == chem::kHydrogen && insideAnyRing(rings, atomPosition(mol.atoms(), a))) ++count;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        if (mol.atoms().GetPeriodicPosition(a) != chem::kHydrogen || !insideAnyRing(rings, atomPosition(mol.atoms(), a)))
+            continue;
+        if (counted == InsideRings::Mendable && mol.atoms().GetNB(a) == 1) {
+            const std::uint32_t carrier = mol.atoms().GetAC(a, 1);
+            if (insideRingOfOthers(rings, carrier, atomPosition(mol.atoms(), carrier))) continue;
+        }
+        ++count;
+    }
     return count;
 }
 

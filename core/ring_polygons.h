@@ -26,7 +26,14 @@ std::vector<RingPolygon> ringPolygons(const TSimpleMolecule& mol);
 bool insideRing(const RingPolygon& ring, PlaneVector p);
 bool insideAnyRing(const std::vector<RingPolygon>& rings, PlaneVector p);
 
+// Whether atom, standing at p, stands inside the polygon of a ring it is no member of (a cage drawn
+// flat, a group drawn inside a macrocycle): no place round it keeps its hydrogens out of that ring.
+bool insideRingOfOthers(const std::vector<RingPolygon>& rings, std::uint32_t atom, PlaneVector p);
+
+// Which hydrogens inside rings are counted: all, or those whose own atom stands outside every ring
+// it is no member of (insideRingOfOthers), which a placement of the hydrogens can mend.
+enum class InsideRings { All, Mendable };
 // The hydrogen atoms of mol that stand inside the polygon of one of its rings.
-std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol);
+std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol, InsideRings counted = InsideRings::All);
 
 }  // namespace core

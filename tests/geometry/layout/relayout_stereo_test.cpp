@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,18 +269,52 @@ TEST_F(RelayoutOfForeignDrawings, ThreeDimensionalRecordsLaidOutAnewAreFlat) {
     }
 }
 
+// A polycycle written with every hydrogen, the same without them, and the standard key of both.
+struct Polycycle {
+    const char* name;
+    const char* withHydrogens;
+    const char* without;
+    const char* key;
+};
+
+// Each layout of each polycycle with every hydrogen beside its drawing without them: the hydrogens
+// add no crossing, no two atoms cover each other's labels, the key is kept, and no hydrogen stands
+// inside a ring but, where counted is Mendable, those of atoms that stand inside a ring themselves.
+void expectHydrogensReadAsWithout(std::span<const Polycycle> cases, core::InsideRings counted) {
+    const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
+        {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},
+        {"rule layout", [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); }},
+    };
+    auto laidOut = [](const char* smiles, const std::function<void(core::TSimpleMolecule&)>& layOut) {
+        auto mol = std::make_unique<core::TSimpleMolecule>();
+        std::string problem;
+        EXPECT_TRUE(exchange::ReadSmiles(smiles, *mol, false, &problem)) << problem;
+        mol->DefineConn();
+        layOut(*mol);
+        mol->DefineConn();
+        return mol;
+    };
+    for (const auto& [layoutName, layOut] : layouts)
+        for (const Polycycle& c : cases) {
+            SCOPED_TRACE(std::string(layoutName) + ", " + c.name);
+            const auto drawing = laidOut(c.withHydrogens, layOut);
+            const auto bare = laidOut(c.without, layOut);
+            EXPECT_EQ(core::hydrogensInsideRings(*drawing, counted), 0);
+            EXPECT_LE(core::CountCrossings(*drawing, false, 0), core::CountCrossings(*bare, false, 0));
+            const double third = drawing->AverageBondLength() / 3;
+            for (std::uint32_t a = 1; a <= drawing->nAtoms(); ++a)
+                for (std::uint32_t b = a + 1; b <= drawing->nAtoms(); ++b)
+                    EXPECT_GE(drawing->interatomicDistance(a, b), third) << "atoms " << a << " and " << b;
+            EXPECT_EQ(MoleculeToInChIKey(*drawing, false), c.key);
+        }
+}
+
 // Polycyclic natural products written with every hydrogen: the hydrogens of a crowded ring system
 // crossed the bonds of neighbouring groups, and the rule layout kept its drawing with methyl
 // hydrogens inside the rings. In both layouts no hydrogen stands inside a ring, the hydrogens add no
 // crossing to the drawing of the same molecule without them, no two atoms cover each other's labels,
 // and the key is kept.
 TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
-    struct Polycycle {
-        const char* name;
-        const char* withHydrogens;
-        const char* without;
-        const char* key;
-    };
     const Polycycle cases[] = {
         {"diosgenin, a spiroketal sapogenin",
          "C([C@]1([H])C([H])([H])C([H])([H])[C@@]2([C@](C([H])([H])[H])([H])[C@@]3([H])[C@@]([H])(O2)C([H])([H])[C@]2([H])[C@]3("
@@ -311,32 +346,27 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
          "C([H])([H])[H])[C@@]1([H])C([H])([H])C([H])([H])[C@@]2(C(=O)C(O[H])([H])[H])O[H])([H])([H])[H]",
          "C[C@]12CCC(=O)C=C1CC[C@@H]1[C@@H]2[C@@H](O)C[C@@]2(C)[C@H]1CC[C@@]2(C(=O)CO)O", "JYGXADMDTFJGBT-VWUMJDOOSA-N"},
     };
-    const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
-        {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},
-        {"rule layout", [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); }},
+    expectHydrogensReadAsWithout(cases, core::InsideRings::All);
+}
+
+// Cages written with every hydrogen: an inner bridge drawn inside the outline has no place for its
+// hydrogens outside the rings, and they crossed the outer bonds (camphor in the whole layout); the
+// rule layout kept its own crossed drawing of paclitaxel, for the drawing with the hydrogens set
+// aside had hydrogens of such atoms inside rings. Those are drawn short inside, across no bond.
+TEST_F(RelayoutOfForeignDrawings, CagesWithEveryHydrogenCrossNoBond) {
+    const Polycycle cases[] = {
+        {"camphor", "C(C1(C([H])([H])[H])[C@]2([H])C([H])([H])C([H])([H])[C@@]1(C([H])([H])[H])C(=O)C2([H])[H])([H])([H])[H]",
+         "CC1(C)[C@@H]2CC[C@@]1(C)C(=O)C2", "DSSYKIVIOFKYAU-XCBNKYQSSA-N"},
+        {"paclitaxel",
+         "c1([H])c(C(N([C@@](c2c([H])c([H])c([H])c([H])c2[H])([C@@](O[H])(C(=O)O[C@@]2([H])C([H])([H])[C@@]3(O[H])[C@](OC(c4c(["
+         "H])c([H])c([H])c([H])c4[H])=O)([H])[C@]4([H])[C@@](C([H])([H])[H])([C@](O[H])([H])C([H])([H])[C@@]5([H])OC([H])([H])"
+         "[C@]54OC(C([H])([H])[H])=O)C(=O)[C@@](OC(C([H])([H])[H])=O)([H])C(=C2C([H])([H])[H])C3(C([H])([H])[H])C([H])([H])["
+         "H])[H])[H])[H])=O)c([H])c([H])c([H])c1[H]",
+         "c1c(C(N[C@@H](c2ccccc2)[C@@H](O)C(=O)O[C@H]2C[C@@]3(O)[C@@H](OC(c4ccccc4)=O)[C@@H]4[C@@](C)([C@@H](O)C[C@H]5OC[C@]"
+         "54OC(C)=O)C(=O)[C@H](OC(C)=O)C(=C2C)C3(C)C)=O)cccc1",
+         "RCINICONZNJXQF-YUKVPPSFSA-N"},
     };
-    auto laidOut = [](const char* smiles, const std::function<void(core::TSimpleMolecule&)>& layOut) {
-        auto mol = std::make_unique<core::TSimpleMolecule>();
-        std::string problem;
-        EXPECT_TRUE(exchange::ReadSmiles(smiles, *mol, false, &problem)) << problem;
-        mol->DefineConn();
-        layOut(*mol);
-        mol->DefineConn();
-        return mol;
-    };
-    for (const auto& [layoutName, layOut] : layouts)
-        for (const Polycycle& c : cases) {
-            SCOPED_TRACE(std::string(layoutName) + ", " + c.name);
-            const auto drawing = laidOut(c.withHydrogens, layOut);
-            const auto bare = laidOut(c.without, layOut);
-            EXPECT_EQ(core::hydrogensInsideRings(*drawing), 0);
-            EXPECT_LE(core::CountCrossings(*drawing, false, 0), core::CountCrossings(*bare, false, 0));
-            const double third = drawing->AverageBondLength() / 3;
-            for (std::uint32_t a = 1; a <= drawing->nAtoms(); ++a)
-                for (std::uint32_t b = a + 1; b <= drawing->nAtoms(); ++b)
-                    EXPECT_GE(drawing->interatomicDistance(a, b), third) << "atoms " << a << " and " << b;
-            EXPECT_EQ(MoleculeToInChIKey(*drawing, false), c.key);
-        }
+    expectHydrogensReadAsWithout(cases, core::InsideRings::Mendable);
 }
 
 }  // namespace

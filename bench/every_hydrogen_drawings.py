@@ -95,8 +95,10 @@ def overlaps(mol):
 
 
 def measure(mol):
-    """(crossing bond pairs, hydrogens inside a ring's polygon, those of them whose own atom stands
-    inside the polygon of a ring it is no member of: no place round that atom is outside)."""
+    """(crossing bond pairs, hydrogens inside a ring's polygon, those of them whose own atom the rings
+    enclose: it stands inside the polygon of a ring it is no member of, or on one of two rings of
+    fewer than 12 atoms that share more than one bond (a bridged system drawn flat), and no place
+    round it need be outside every ring)."""
     conf = mol.GetConformer()
     xy = [(conf.GetAtomPosition(i).x, conf.GetAtomPosition(i).y) for i in range(mol.GetNumAtoms())]
     bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
@@ -112,13 +114,20 @@ def measure(mol):
         path = ordered_ring(mol, list(ring))
         if path:
             polygons.append((set(ring), [xy[k] for k in path]))
+    rings = [set(r) for r in mol.GetRingInfo().AtomRings() if len(r) < 12]
+    bridged = set()
+    for i in range(len(rings)):
+        for j in range(i + 1, len(rings)):
+            if len(rings[i] & rings[j]) >= 3:
+                bridged |= rings[i] | rings[j]
     inner = trapped = 0
     for atom in mol.GetAtoms():
         if atom.GetAtomicNum() != 1 or not any(inside(poly, xy[atom.GetIdx()]) for _, poly in polygons):
             continue
         inner += 1
         carrier = [n.GetIdx() for n in atom.GetNeighbors()]
-        if carrier and any(carrier[0] not in ring and inside(poly, xy[carrier[0]]) for ring, poly in polygons):
+        if carrier and (carrier[0] in bridged or
+                        any(carrier[0] not in ring and inside(poly, xy[carrier[0]]) for ring, poly in polygons)):
             trapped += 1
     return crossings, inner, trapped
 
@@ -210,7 +219,7 @@ def main():
                     row[4] += wrong_key
                 if args.list and (added or inner or wrong_key) and layout != "rdkit":
                     print(f"{layout:5} {name:28} crossings {crossings} (without H {base}) H in rings {inner}"
-                          + (f" ({trapped} with their atom inside)" if trapped else "")
+                          + (f" ({trapped} with their atom enclosed)" if trapped else "")
                           + (" KEY CHANGED" if wrong_key else ""))
             if args.png and name.endswith("#0"):
                 from rdkit.Chem.Draw import rdMolDraw2D
@@ -225,10 +234,10 @@ def main():
 
     print(f"{len(names)} drawings ({len(rows)} molecules in {args.orders} orders)")
     print(f"{'class':18}{'layout':8}{'crossings':>10}{'added by H':>12}{'H in rings':>12}{'faulty':>8}{'key changed':>13}"
-          f"{'overlaps':>10}{'H in rings, atom inside':>25}")
+          f"{'overlaps':>10}{'H in rings, atom enclosed':>27}")
     for (cls, layout), row in sorted(totals.items(), key=lambda item: (item[0][0] == "all", item[0][0])):
         print(f"{cls:18}{layout:8}{row[0]:>10}{row[1]:>12}{row[2]:>12}{row[3]:>8}{row[4] if layout != 'rdkit' else '-':>13}"
-              f"{row[5]:>10}{row[6]:>25}")
+              f"{row[5]:>10}{row[6]:>27}")
 
 
 if __name__ == "__main__":

@@ -49,9 +49,9 @@ struct Rotor {
 struct Standing {
     std::int32_t inRings = 0, overlaps = 0, crossings = 0, close = 0;
     auto faults() const { return std::tuple(inRings, overlaps + crossings, close); }
-    // The last resort's order, for atoms whose pivot stands inside a ring it is no member of (a cage
-    // drawn flat, a group inside a macrocycle) or not: there, hydrogens inside rings come after the
-    // crossings, for there is no way out of the ring but across its bonds.
+    // The last resort's order, for atoms whose pivot the rings enclose (RingEnclosure) or not: there,
+    // hydrogens inside rings come after the crossings, for there may be no way out of the rings but
+    // across their bonds.
     auto faults(bool pivotInside) const { return std::tuple(pivotInside ? 0 : inRings, overlaps + crossings, inRings, close); }
     bool clean() const { return inRings == 0 && crossings == 0 && close == 0; }
 };
@@ -62,6 +62,7 @@ public:
                double bondLength)
         : mol_(drawing),
           rings_(rings),
+          enclosure_(rings, drawing.nAtoms()),
           bondLength_(bondLength),
           neighbours_(drawing.nAtoms() + 1),
           doubleBonded_(drawing.nAtoms() + 1),
@@ -378,7 +379,7 @@ private:
             const PlaneVector centre = at(alone.pivot), from = at(h);
             PlaneVector kept = from;
             // Taken only with fewer faults than where it stands.
-            const bool inside = insideRingOfOthers(rings_, alone.pivot, centre);
+            const bool inside = enclosure_.encloses(alone.pivot, centre);
             auto best = std::tuple(now.faults(inside), -std::numeric_limits<double>::infinity(), 0.0);
             for (const double arm : kFreeArms)
                 for (int step = 0; step < kDirections; ++step) {
@@ -427,6 +428,7 @@ private:
 
     TSimpleMolecule& mol_;
     const std::vector<RingPolygon>& rings_;
+    const RingEnclosure enclosure_;
     double bondLength_;
     std::vector<std::vector<std::uint32_t>> neighbours_;
     std::vector<std::vector<std::uint32_t>> doubleBonded_;  // each atom's partners by double bonds

@@ -350,13 +350,20 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
 }
 
 // Cages written with every hydrogen: an inner bridge drawn inside the outline has no place for its
-// hydrogens outside the rings, and they crossed the outer bonds (camphor in the whole layout); the
+// hydrogens outside the rings, and they crossed the outer bonds (camphor in the whole layout, the
+// cedrane in both); the
 // rule layout kept its own crossed drawing of paclitaxel, for the drawing with the hydrogens set
 // aside had hydrogens of such atoms inside rings. Those are drawn short inside, across no bond.
 TEST_F(RelayoutOfForeignDrawings, CagesWithEveryHydrogenCrossNoBond) {
     const Polycycle cases[] = {
         {"camphor", "C(C1(C([H])([H])[H])[C@]2([H])C([H])([H])C([H])([H])[C@@]1(C([H])([H])[H])C(=O)C2([H])[H])([H])([H])[H]",
          "CC1(C)[C@@H]2CC[C@@]1(C)C(=O)C2", "DSSYKIVIOFKYAU-XCBNKYQSSA-N"},
+        // A ring atom of the cage whose hydrogens crossed the front bonds at every place outside the
+        // smallest rings: the outline they cross is not one of them.
+        {"a cedrane-like tricycle",
+         "C([C@]1([H])C([H])([H])C([H])([H])[C@@]23C([H])([H])[C@]1([H])C([H])([H])[C@]2([H])C3(C([H])([H])[H])C([H])([H])[H])(["
+         "H])([H])[H]",
+         "C[C@@H]1CC[C@@]23C[C@@H]1C[C@@H]2C3(C)C", "JRFONXMZKFSKMC-DTHBNOIPSA-N"},
         {"paclitaxel",
          "c1([H])c(C(N([C@@](c2c([H])c([H])c([H])c([H])c2[H])([C@@](O[H])(C(=O)O[C@@]2([H])C([H])([H])[C@@]3(O[H])[C@](OC(c4c(["
          "H])c([H])c([H])c([H])c4[H])=O)([H])[C@]4([H])[C@@](C([H])([H])[H])([C@](O[H])([H])C([H])([H])[C@@]5([H])OC([H])([H])"

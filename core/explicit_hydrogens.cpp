@@ -7,10 +7,12 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
+#include "core/double_bond_sides.h"
 #include "core/hydrogen_turns.h"
 #include "core/plane_vector.h"
 #include "core/ring_polygons.h"
@@ -237,13 +239,15 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
     for (const std::uint32_t carrier : carriers) place(carrier);
     // A hydrogen whose fan still leaves it crossing a bond or crowding an atom (a tert-butyl's
     // methyls drawn 60 degrees apart have no fans that keep clear of each other) is turned alone about
-    // its atom, by up to 60 degrees, within its gap and 15 degrees clear of the bonds that bound it.
+    // its atom, by up to 60 degrees, within its gap and 15 degrees clear of the bonds that bound it,
+    // and on its side of a double bond at its atom.
     constexpr double kStep = std::numbers::pi / 18, kMargin = std::numbers::pi / 12;
     for (const std::uint32_t carrier : carriers) {
         const PlaneVector at = atomPosition(skeleton.atoms(), carrier);
         for (const std::uint32_t h : added[carrier]) {
             placed[h] = false;
             const FanScore score{skeleton, rings, placed, carrier, bondLength};
+            const DoubleBondSides sides(skeleton, std::span(&carrier, 1));
             const PlaneVector arm = atomPosition(skeleton.atoms(), h) - at;
             FanScore::Value best = score({at + arm}, false);
             PlaneVector kept = at + arm;
@@ -266,6 +270,8 @@ void ExplicitHydrogens::placeBack(const TSimpleMolecule& mol, TSimpleMolecule& s
                 const double turn = step * kStep;
                 if (step == 0 || turn >= ahead - kMargin || -turn >= behind - kMargin) continue;
                 const PlaneVector p = at + PlaneVector{std::cos(angle + turn), std::sin(angle + turn)} * length(arm);
+                placeAtom(skeleton.atoms(), h, p);
+                if (!sides.kept(skeleton)) continue;
                 if (const FanScore::Value v = score({p}, true); v < best) best = v, kept = p;
             }
             placeAtom(skeleton.atoms(), h, kept);

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <tuple>
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
+#include "core/double_bond_sides.h"
 #include "core/plane_vector.h"
 #include "core/ring_polygons.h"
 
@@ -45,7 +47,9 @@ struct Rotor {
 };
 
 // How the moving atoms stand among the others; fewer is better, in this order: atoms inside rings,
-// overlapping pairs and crossings together, pairs closer than half a bond.
+// overlapping pairs and crossings together, pairs closer than half a bond. No move is taken that
+// draws over more than was drawn over before it: a hydrogen out of a ring is not worth a phenyl
+// turned across its neighbour.
 struct Standing {
     std::int32_t inRings = 0, overlaps = 0, crossings = 0, close = 0;
     auto faults() const { return std::tuple(inRings, overlaps + crossings, close); }
@@ -54,6 +58,9 @@ struct Standing {
     // across their bonds.
     auto faults(bool pivotInside) const { return std::tuple(pivotInside ? 0 : inRings, overlaps + crossings, inRings, close); }
     bool clean() const { return inRings == 0 && crossings == 0 && close == 0; }
+    bool betterThan(const Standing& now, const Standing& before) const {
+        return overlaps + crossings <= before.overlaps + before.crossings && faults() < now.faults();
+    }
 };
 
 class GroupTurns {
@@ -259,12 +266,14 @@ private:
 
     // Turns the rotor to the smallest turn that leaves it with the fewest faults, where that is fewer;
     // a branch may also be mirrored in its bond to the pivot first (an hydroxyl's hydrogen to the
-    // bond's other side), which keeps each double bond's configuration, and the wedges, set anew
-    // after the layout, keep its centres'.
+    // bond's other side). No turn takes a neighbour of a double bond at the pivot off its side of the
+    // bond, and the wedges, set anew after the layout, keep the centres' configurations.
     bool turnBetter(const Rotor& rotor) {
         for (const std::uint32_t a : rotor.atoms) moving_[a] = true;
         const Reach near = reach(rotor);
-        Standing best = standing(rotor, near);
+        const DoubleBondSides sides(mol_, std::span(&rotor.pivot, 1));
+        const Standing before = standing(rotor, near);
+        Standing best = before;
         bool turned = false;
         if (!best.clean()) {
             const auto [ahead, behind] = room(rotor);
@@ -283,7 +292,8 @@ private:
                 std::vector<PlaneVector> trial;
                 for (const PlaneVector& p : start) trial.push_back(centre + rotated(p - centre, turn));
                 place(rotor.atoms, trial);
-                if (const Standing s = standing(rotor, near); s.faults() < best.faults()) best = s, kept = trial;
+                if (!sides.kept(mol_)) return;
+                if (const Standing s = standing(rotor, near); s.betterThan(best, before)) best = s, kept = trial;
             };
             for (std::size_t k = 1; k < starts.size(); ++k) tryTurn(starts[k], 0);
             for (int step = 1; step <= kSteps && !best.clean(); ++step)
@@ -335,13 +345,16 @@ private:
     }
 
     // Puts the hydrogen where the branch's first atom stood and turns the branch to where the hydrogen
-    // stood, mirrored in its bond where only that helps, where that leaves both with fewer faults.
+    // stood, mirrored in its bond where only that helps, where that leaves both with fewer faults and
+    // each double bond at their atom as it was drawn.
     bool swapBetter(const Rotor& hydrogen, const Rotor& branch) {
         Rotor both{hydrogen.pivot, hydrogen.atoms};
         both.atoms.insert(both.atoms.end(), branch.atoms.begin(), branch.atoms.end());
         for (const std::uint32_t a : both.atoms) moving_[a] = true;
         const Reach near = reach(both);
+        const DoubleBondSides sides(mol_, std::span(&both.pivot, 1));
         const Standing now = standing(both, near);
+        const auto better = [&] { return sides.kept(mol_) && standing(both, near).betterThan(now, now); };
         bool swapped = false;
         if (!now.clean()) {
             const PlaneVector centre = at(both.pivot), h = at(hydrogen.atoms.front()) - centre,
@@ -352,13 +365,13 @@ private:
             trial.push_back(centre + first * (length(h) / length(first)));
             for (std::size_t i = 1; i < from.size(); ++i) trial.push_back(centre + rotated(from[i] - centre, turn));
             place(both.atoms, trial);
-            swapped = standing(both, near).faults() < now.faults();
+            swapped = better();
             if (!swapped) {
                 const std::vector<PlaneVector> branchAt(trial.begin() + 1, trial.end());
                 const std::vector<PlaneVector> mirror = mirrored(branchAt, centre, branchAt.front());
                 std::copy(mirror.begin(), mirror.end(), trial.begin() + 1);
                 place(both.atoms, trial);
-                swapped = standing(both, near).faults() < now.faults();
+                swapped = better();
             }
             if (swapped) markNear(both, near);
             else place(both.atoms, from);

@@ -676,7 +676,12 @@ void TSimpleMolecule::AssignBondFromStereodescriptor(std::int32_t AtomNo, std::i
     auto isSingle = [&](std::uint32_t b) { return FBond.GetBondType(b) == kSingleBond; };
     auto isDouble = [&](std::uint32_t b) { return FBond.GetBondType(b) == kDoubleBond; };
     const int code = FAtom.GetPeriodicPosition(AtomNo);
-    if (std::any_of(bonds.begin(), bonds.end(), isDouble) && !((code == kPhosphorus || code == kSulfur) && nb == 4)) return;
+    // A double bond at the centre leaves it no configuration, but at P and S of four neighbours
+    // (phosphine oxides, sulfoximines) and at S and Se of three, whose lone pair is the fourth
+    // (sulfoxides, selenoxides): the wedge goes on a single bond.
+    const bool centreWithDoubleBond =
+        ((code == kPhosphorus || code == kSulfur) && nb == 4) || ((code == kSulfur || code == kSelenium) && nb == 3);
+    if (std::any_of(bonds.begin(), bonds.end(), isDouble) && !centreWithDoubleBond) return;
 
     std::uint32_t chosen = 0;
     if (nb == 3) {

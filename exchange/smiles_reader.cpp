@@ -557,21 +557,13 @@ std::vector<geometry::layout::RingBondConfiguration> ringBondMarks(const TSimple
     const DoubleBondMarks marks(mol.nAtoms(), smilesBonds);
     std::vector<geometry::layout::RingBondConfiguration> out;
     for (std::uint32_t b = 1; b <= mol.nBonds(); ++b) {
-        if (mol.bonds().GetBondType(b) != kDoubleBond ||
-            smallestRingBonds(mol.bonds().GetCyclic(b)) < geometry::layout::kSmallestTransRing)
-            continue;
+        if (mol.bonds().GetBondType(b) != kDoubleBond) continue;
         const std::uint32_t a1 = mol.bonds().GetAtomNumber(b, 1), a2 = mol.bonds().GetAtomNumber(b, 2);
         const auto mark1 = marks.at(a1, a2), mark2 = marks.at(a2, a1);
         if (!mark1 || !mark2) continue;
-        // The layout's ring neighbours are those of the smallest ring through the bond: at a fused
-        // end the other ring's neighbour is a substituent to it. A marked substituent stands
-        // opposite the ring neighbour.
-        const auto neighbours = geometry::layout::RingNeighbours(mol, b);
-        if (!neighbours) continue;
-        bool trans = mark1->second != mark2->second;
-        if (mark1->first != neighbours->first) trans = !trans;
-        if (mark2->first != neighbours->second) trans = !trans;
-        out.push_back({b, trans});
+        if (const auto given =
+                geometry::layout::RingBondConfigurationOf(mol, b, a1, mark1->first, mark2->first, mark1->second != mark2->second))
+            out.push_back(*given);
     }
     return out;
 }

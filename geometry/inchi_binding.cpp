@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <tuple>
 
 #include "core/chem_codes.h"
 #include "core/inchi_requests.h"
@@ -409,7 +410,28 @@ void addAtomsFromLibrary(const inchi_OutputStruct& out, core::TSimpleMolecule& m
             }
 }
 
-void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimpleMolecule& mol) {
+// Ring double bond atoms[1]=atoms[2] with atoms[0] and atoms[3] on opposite sides (trans) or on one,
+// its atoms named by their library numbers (AEnumerator), which outlast the removal of the hydrogen
+// atoms: a hydrogen neighbour gives way to its end's other neighbour, which stands opposite it.
+GivenDoubleBond ringDoubleBond(const core::TSimpleMolecule& mol, std::array<std::uint32_t, 4> atoms, bool trans) {
+    for (const auto& [neighbour, end, partner] : {std::tuple(0, 1, 2), std::tuple(3, 2, 1)}) {
+        if (mol.atoms().GetPeriodicPosition(atoms[neighbour]) != kHydrogen) continue;
+        for (int k = 1; k <= mol.atoms().GetNB(atoms[end]); ++k)
+            if (const std::uint32_t other = mol.atoms().GetAC(atoms[end], k);
+                other != atoms[neighbour] && other != atoms[partner]) {
+                atoms[neighbour] = other;
+                trans = !trans;
+                break;
+            }
+    }
+    const auto number = [&](std::uint32_t a) -> std::uint32_t { return mol.atoms().GetData(a).AEnumerator; };
+    return {0, number(atoms[1]), number(atoms[0]), number(atoms[2]), number(atoms[3]), trans};
+}
+
+// Chain double bonds are flipped to their configurations here; ring ones, which no flip can turn,
+// are listed in ringDoubleBonds (when given) for the whole-molecule layout to draw.
+void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimpleMolecule& mol,
+                        std::vector<GivenDoubleBond>* ringDoubleBonds) {
     for (const inchi_Stereo0D& entry : stereo) {
         const int parity = entry.parity & 7;
         if (entry.type != INCHI_StereoType_DoubleBond || (parity != INCHI_PARITY_ODD && parity != INCHI_PARITY_EVEN)) continue;
@@ -417,7 +439,11 @@ void applyLibraryStereo(const std::vector<inchi_Stereo0D>& stereo, core::TSimple
         for (int k = 0; k < 4; ++k) atom[k] = atomWithEnumerator(mol, entry.neighbor[k] + 1u);
         if (std::find(atom.begin(), atom.end(), 0u) != atom.end()) continue;
         const std::int32_t bond = mol.bondNumber(static_cast<std::int32_t>(atom[1]), static_cast<std::int32_t>(atom[2]));
-        if (bond < 0 || mol.bonds().GetBondType(bond) != kDoubleBond || inRing(mol.bonds().GetCyclic(bond))) continue;
+        if (bond < 0 || mol.bonds().GetBondType(bond) != kDoubleBond) continue;
+        if (inRing(mol.bonds().GetCyclic(bond))) {
+            if (ringDoubleBonds != nullptr) ringDoubleBonds->push_back(ringDoubleBond(mol, atom, parity == INCHI_PARITY_EVEN));
+            continue;
+        }
         auto unit = [&](std::uint32_t from, std::uint32_t to) {
             const double dx = mol.atoms().GetXCoor(to) - mol.atoms().GetXCoor(from);
             const double dy = mol.atoms().GetYCoor(to) - mol.atoms().GetYCoor(from);
@@ -573,7 +599,7 @@ std::string SubstituteInChIKey(core::TSimpleMolecule& molecule) {
 }
 
 bool StructureFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
-                        platform::RandomGenerator& random) {
+                        platform::RandomGenerator& random, std::vector<GivenDoubleBond>* ringDoubleBonds) {
     if (!LoadInChILibrary()) {
         message = "InChI library was not loaded";
         return false;
@@ -608,9 +634,23 @@ bool StructureFromInChI(const std::string& text, core::TSimpleMolecule& molecule
     molecule.RedrawMolecule();
     molecule.DefineConn();
     molecule.AllAboutCycles();
-    applyLibraryStereo(stereo, molecule);
+    applyLibraryStereo(stereo, molecule, ringDoubleBonds);
     molecule.EnumerateHydrogenStereobonds();
     molecule.RemoveExplicitHydrogens();
+    molecule.DefineConn();
+    molecule.AllAboutCycles();
+    if (ringDoubleBonds != nullptr) {
+        // From library numbers to the atoms and bonds left.
+        std::vector<GivenDoubleBond> kept;
+        for (GivenDoubleBond g : *ringDoubleBonds) {
+            for (std::uint32_t* a : {&g.end1, &g.neighbour1, &g.end2, &g.neighbour2}) *a = atomWithEnumerator(molecule, *a);
+            const std::int32_t bond = molecule.bondNumber(static_cast<std::int32_t>(g.end1), static_cast<std::int32_t>(g.end2));
+            if (g.end1 == 0 || g.end2 == 0 || g.neighbour1 == 0 || g.neighbour2 == 0 || bond <= 0) continue;
+            g.bond = static_cast<std::uint32_t>(bond);
+            kept.push_back(g);
+        }
+        *ringDoubleBonds = std::move(kept);
+    }
     return true;
 }
 

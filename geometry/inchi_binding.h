@@ -55,14 +55,22 @@ std::string InChIKeyOfMolecule(core::TSimpleMolecule& molecule, std::int32_t ato
 // atoms. Errors of the index computation propagate.
 std::string SubstituteInChIKey(core::TSimpleMolecule& molecule);
 
+// A ring double bond's configuration as a text gives it: neighbour1 (of end1) and neighbour2 (of
+// end2) on opposite sides of the bond (trans) or on one side.
+struct GivenDoubleBond {
+    std::uint32_t bond, end1, neighbour1, end2, neighbour2;
+    bool trans;
+};
+
 // The structure an InChI text describes, drawn by the rule layout, with its isotopes, its wedges set
-// from the text's stereo layers and each double bond's configuration as its bond stereo mark (as
-// AnalizeZE gives it), for the whole-molecule layout to keep (exchange/inchi_reader.h). True when the
+// from the text's stereo layers and each chain double bond's configuration as its bond stereo mark
+// (as AnalizeZE gives it), for the whole-molecule layout to keep (exchange/inchi_reader.h); the
+// configurations of ring double bonds go to ringDoubleBonds when given. True when the
 // library gave a structure, message empty; false with the library's log text in message (molecule
 // empty) when the library refuses the text, with "InChI library was not loaded" (molecule untouched)
 // without the library, and with an empty message and an empty molecule for an empty text.
 [[nodiscard]] bool StructureFromInChI(const std::string& text, core::TSimpleMolecule& molecule, std::string& message,
-                                      platform::RandomGenerator& random);
+                                      platform::RandomGenerator& random, std::vector<GivenDoubleBond>* ringDoubleBonds = nullptr);
 
 // The library's verdict on a text (CheckINCHI: 0 standard InChI, -1 non-standard, above 0 not an
 // InChI); nothing without the library.

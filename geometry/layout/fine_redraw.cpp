@@ -13,6 +13,7 @@
 
 #include "core/chem_codes.h"
 #include "core/crossings.h"
+#include "core/double_bond_sides.h"
 #include "core/explicit_hydrogens.h"
 #include "core/hydrogen_turns.h"
 #include "core/molecule_append.h"
@@ -185,14 +186,7 @@ WantedDoubleBonds recordDoubleBonds(TEditedMolecule& F, bool drawingCounts, cons
     return out;
 }
 
-// Whether arm, a bond from a double bond's end, lies clearly on side's sign of the bond's line (axis,
-// from that end): the InChI library reads a neighbour within a degree or two of the line as on it,
-// and the double bond's configuration as open.
-constexpr double kClearSine = 0.05;  // about 3 degrees
-bool clearlyOnSide(core::PlaneVector axis, core::PlaneVector arm, double side) {
-    const double c = core::cross(axis, arm);
-    return c * side > 0 && std::abs(c) >= kClearSine * core::length(axis) * core::length(arm);
-}
+using core::clearlyOnSide;
 
 // A substituent of a large ring's double bond end drawn on the side of the end's ring neighbour (in
 // the ring's angle there, where a macrocycle leaves room) is turned, with what hangs on it, to the
@@ -1145,7 +1139,12 @@ void FineRedrawMolecule(TSimpleMolecule& M, platform::RandomGenerator& random, c
         // relief of crowded terminal atoms pushed hydrogens into rings).
         hydrogens.placeBack(M, W, work.targetLength);
         W.DefineConn();
+        // The flips and turns of the crossing search may take a double bond's neighbour across its
+        // line, which reads as the other isomer: such a search is not kept.
+        const core::DoubleBondSides sides(W);
+        const std::vector<core::PlaneVector> placed = core::atomPositions(W.atoms());
         MinimizeCrossings(W, W.AverageBondLength());
+        if (!sides.kept(W)) core::placeAtoms(W.atoms(), placed);
         core::turnCrowdedGroups(W, hydrogens.placedIn(W), W.AverageBondLength());
     }
     // A new drawing that leaves a wedged centre unreadable, where the old one was readable, is not

@@ -731,4 +731,19 @@ int ShapeRingsForDoubleBonds(TSimpleMolecule& mol, const std::vector<RingBondCon
     return wrongCount();
 }
 
+std::optional<RingBondConfiguration> RingBondConfigurationOf(const core::TSimpleMolecule& mol, std::uint32_t bond,
+                                                             std::uint32_t end1, std::uint32_t neighbour1,
+                                                             std::uint32_t neighbour2, bool trans) {
+    if (mol.bonds().GetBondType(bond) != kDoubleBond || smallestRingBonds(mol.bonds().GetCyclic(bond)) < kSmallestTransRing)
+        return std::nullopt;
+    // The ring neighbours of the smallest ring through the bond: at a fused end the other ring's
+    // neighbour counts as a substituent.
+    const auto ring = RingNeighbours(mol, bond);
+    if (!ring) return std::nullopt;
+    const bool end1First = mol.bonds().GetAtomNumber(bond, 1) == end1;
+    if (neighbour1 != (end1First ? ring->first : ring->second)) trans = !trans;
+    if (neighbour2 != (end1First ? ring->second : ring->first)) trans = !trans;
+    return RingBondConfiguration{bond, trans};
+}
+
 }  // namespace geometry::layout

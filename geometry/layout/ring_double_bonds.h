@@ -32,6 +32,14 @@ std::optional<bool> RingDoubleBondTrans(const core::TSimpleMolecule& mol, std::u
 // lies in no ring. DB must be current.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> RingNeighbours(const core::TSimpleMolecule& mol, std::uint32_t bond);
 
+// The configuration of double bond bond given by any two neighbours, neighbour1 of its atom end1 and
+// neighbour2 of its other atom, on opposite sides (trans) or on one, as the sides of its ring
+// neighbours: a neighbour that is not the ring neighbour stands opposite it. None when the bond lies
+// in no ring of kSmallestTransRing or more atoms. DB must be current.
+std::optional<RingBondConfiguration> RingBondConfigurationOf(const core::TSimpleMolecule& mol, std::uint32_t bond,
+                                                             std::uint32_t end1, std::uint32_t neighbour1,
+                                                             std::uint32_t neighbour2, bool trans);
+
 // Each ring holding a listed bond that is drawn otherwise is drawn anew as a polygon whose turns
 // give every listed bond of it its configuration; what hangs on the ring atoms goes along with
 // them (a part on one atom mirrored where the ring now turns the other way, so that it keeps its

@@ -217,7 +217,9 @@ TEST_F(StereoKeys, ADoubleBondDrawnWithANeighbourInLineKeepsItsConfiguration) {
 // Every hydrogen written as "[H]": the layout puts them back round their atoms, and at a double
 // bond's end with one other neighbour the hydrogen stood on that neighbour's side (a tetramic acid's
 // dienyl chain, a kinase inhibitor's oxindole); a marked hydrogen that is its end's only other
-// neighbour was left on the bond's line, and the configuration open.
+// neighbour was left on the bond's line, and the configuration open. The crowded groups' turns and
+// swaps, and the crossing search after the hydrogens are back, took a neighbour of a double bond
+// across its line (cinnamic acid, a benzylidene norcamphor, a 1,1-diarylbutene).
 TEST_F(StereoKeys, HydrogensWrittenAsAtomsKeepTheirDoubleBondsSides) {
     const KeyCase cases[] = {
         {R"([H]OC(=C1/C(=O)N([C@]2([H])O[C@@]([H])(C([H])([H])[H])[C@@]([H])(O[H])C([H])([H])C2([H])[H])[C@@]([H])([C@]([H])(C(=O)N([H])C([H])([H])[H])C([H])([H])[H])C1=O)/C([H])=C([H])/C(=C(\[H])[C@]([H])(C([H])([H])[H])[C@]1([H])O[C@]2(C([H])([H])[H])O[C@]([H])(C([H])=C([H])[C@@]23OC3([H])[H])[C@@]1([H])C([H])([H])[H])C([H])([H])[H])",
@@ -227,6 +229,11 @@ TEST_F(StereoKeys, HydrogensWrittenAsAtomsKeepTheirDoubleBondsSides) {
          "ATUZXWVYAJNCKD-AWPPVZKDSA-N"},
         {"C/C=N/[H]", "MPAYEWNVIPXRDP-NSCUHMNNSA-N"},
         {"[H]/N=C\\c1ccccc1", "AFDMODCXODAXLC-VURMDHGXSA-N"},
+        {R"([H]c1c(c([H])c([H])c([H])c1[H])/C(=C(\[H])C(O[H])=O)[H])", "WBYWAXJHAXSJNI-VOTSOKGWSA-N"},
+        {R"(C12([H])C([H])(C([H])(C(/C(C1=O)=C(\[H])c1c(c([H])c(c([H])c1[H])[H])[H])([H])C2([H])[H])[H])[H])",
+         "CFSBOPMAWIBHLM-JYRVWZFOSA-N"},
+        {R"(c1(/C(=C(\C([H])(C([H])([H])[H])[H])[H])c2c([H])c([H])c([H])c([H])c2[H])c(c([H])nc([H])c1[H])[H])",
+         "QNESXXZUNJWWJB-UUASQNMZSA-N"},
     };
     for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
 }

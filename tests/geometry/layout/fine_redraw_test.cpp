@@ -323,6 +323,9 @@ TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
         "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m1/s1",                               // a CHD stereocentre
         "InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3/i2D/t2-/m0/s1",                               // its mirror image
         "InChI=1S/C3H9N/c1-3(2)4/h3H,4H2,1-2H3/i1D3/t3-/m1/s1",                          // chiral by CD3 against CH3
+        "InChI=1S/C7H8OS/c1-9(8)7-5-3-2-4-6-7/h2-6H,1H3/t9-/m0/s1",                      // a sulfoxide: its lone pair
+        "InChI=1S/C7H8OS/c1-9(8)7-5-3-2-4-6-7/h2-6H,1H3/t9-/m1/s1",                      // is the fourth neighbour
+        "InChI=1S/C3H8O2S/c1-3-6(4)5-2/h3H2,1-2H3/t6-/m0/s1",                            // a sulfinate
     };
     for (const char* inchi : cases) {
         SCOPED_TRACE(inchi);
@@ -332,6 +335,31 @@ TEST_F(StructureFromInChI, RoundTripsKeepConnectionsStereoAndIsotopes) {
         exchange::MoleculeFromInChI(inchi, mol, message, random);
         EXPECT_EQ(message, "");
         ASSERT_GT(mol.nAtoms(), 0u);
+        EXPECT_EQ(MoleculeToInChI(mol, false), inchi);
+    }
+}
+
+// The double bonds of rings of eight atoms or more: the rule layout draws them as the ring's polygon
+// has them, cis, and the whole layout kept that drawing, so every trans one came out cis.
+TEST_F(StructureFromInChI, DoubleBondsOfLargeRingsKeepTheirConfigurations) {
+    const char* cases[] = {
+        "InChI=1S/C9H16/c1-2-4-6-8-9-7-5-3-1/h1-2H,3-9H2/b2-1+",                                // E-cyclononene
+        "InChI=1S/C9H16/c1-2-4-6-8-9-7-5-3-1/h1-2H,3-9H2/b2-1-",                                // Z-cyclononene
+        "InChI=1S/C13H22O2/c14-13-11-9-7-5-3-1-2-4-6-8-10-12-15-13/h9,11H,1-8,10,12H2/b11-9+",  // a 14-membered E-enoate
+        // a cycloheptene-fused enediyne, the exocyclic bond of its fusion atom in the ring
+        "InChI=1S/C15H14O/c16-15-10-6-2-5-8-13-7-3-1-4-9-14(13)11-12-15/h8-9H,1,3-4,6-7,10H2/b13-8+",
+        // tacrolimus, both trisubstituted double bonds of its macrolactone
+        "InChI=1S/C44H69NO12/c1-10-13-31-19-25(2)18-26(3)20-37(54-8)40-38(55-9)22-28(5)44(52,57-40)41(49)42(50)45-17-12-11-"
+        "14-32(45)43(51)56-39(29(6)34(47)24-35(31)48)27(4)21-30-15-16-33(46)36(23-30)53-7/h10,19,21,26,28-34,36-40,46-47,"
+        "52H,1,11-18,20,22-24H2,2-9H3/b25-19+,27-21+/t26-,28+,29+,30-,31+,32-,33+,34-,36+,37-,38-,39+,40+,44+/m0/s1",
+    };
+    for (const char* inchi : cases) {
+        SCOPED_TRACE(inchi);
+        core::TSimpleMolecule mol;
+        std::string message;
+        exchange::MoleculeFromInChI(inchi, mol, message);
+        EXPECT_EQ(message, "");
+        mol.DefineConn();
         EXPECT_EQ(MoleculeToInChI(mol, false), inchi);
     }
 }

@@ -279,7 +279,7 @@ struct Polycycle {
 
 // Each layout of each polycycle with every hydrogen beside its drawing without them: the hydrogens
 // add no crossing, no two atoms cover each other's labels, the key is kept, and no hydrogen stands
-// inside a ring but, where counted is Mendable, those of atoms that stand inside a ring themselves.
+// inside a ring but, where counted is Mendable, those of atoms the rings enclose.
 void expectHydrogensReadAsWithout(std::span<const Polycycle> cases, core::InsideRings counted) {
     const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
         {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},
@@ -345,15 +345,20 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
          "C([C@]12C([H])([H])C([H])([H])C(=O)C([H])=C1C([H])([H])C([H])([H])[C@]1([H])[C@]2([H])[C@](O[H])([H])C([H])([H])[C@@]2("
          "C([H])([H])[H])[C@@]1([H])C([H])([H])C([H])([H])[C@@]2(C(=O)C(O[H])([H])[H])O[H])([H])([H])[H]",
          "C[C@]12CCC(=O)C=C1CC[C@@H]1[C@@H]2[C@@H](O)C[C@@]2(C)[C@H]1CC[C@@]2(C(=O)CO)O", "JYGXADMDTFJGBT-VWUMJDOOSA-N"},
+        // No polycycle, but the same fault: a phenyl with its hydrogens was turned across the other
+        // aryl to take one hydrogen out of a ring.
+        {"a dianilinopyrazolopyrimidine",
+         "Clc1c([H])c([H])c([H])c(N(c2nn([H])c3nc([H])nc(N(c4c([H])c([H])c([H])c([H])c4[H])[H])c23)[H])c1[H]",
+         "Clc1cccc(Nc2n[nH]c3ncnc(Nc4ccccc4)c23)c1", "XCZCKVIRXXMKJC-UHFFFAOYSA-N"},
     };
     expectHydrogensReadAsWithout(cases, core::InsideRings::All);
 }
 
 // Cages written with every hydrogen: an inner bridge drawn inside the outline has no place for its
 // hydrogens outside the rings, and they crossed the outer bonds (camphor in the whole layout, the
-// cedrane in both); the
-// rule layout kept its own crossed drawing of paclitaxel, for the drawing with the hydrogens set
-// aside had hydrogens of such atoms inside rings. Those are drawn short inside, across no bond.
+// cedrane in both); the rule layout kept its own crossed drawing of paclitaxel, for the drawing with
+// the hydrogens set aside had hydrogens of such atoms inside rings. Those are drawn short inside,
+// across no bond.
 TEST_F(RelayoutOfForeignDrawings, CagesWithEveryHydrogenCrossNoBond) {
     const Polycycle cases[] = {
         {"camphor", "C(C1(C([H])([H])[H])[C@]2([H])C([H])([H])C([H])([H])[C@@]1(C([H])([H])[H])C(=O)C2([H])[H])([H])([H])[H]",

@@ -72,7 +72,6 @@ public:
           enclosure_(rings, drawing.nAtoms()),
           bondLength_(bondLength),
           neighbours_(drawing.nAtoms() + 1),
-          doubleBonded_(drawing.nAtoms() + 1),
           isHydrogen_(drawing.nAtoms() + 1, false),
           moving_(drawing.nAtoms() + 1, false),
           faulty_(drawing.nAtoms() + 1, false),
@@ -81,10 +80,6 @@ public:
             const std::uint32_t first = drawing.bonds().GetAtomNumber(b, 1), second = drawing.bonds().GetAtomNumber(b, 2);
             neighbours_[first].push_back(second);
             neighbours_[second].push_back(first);
-            if (drawing.bonds().GetBondType(b) == chem::kDoubleBond) {
-                doubleBonded_[first].push_back(second);
-                doubleBonded_[second].push_back(first);
-            }
         }
         for (const std::uint32_t h : hydrogens) isHydrogen_[h] = true;
         findRotors();
@@ -394,13 +389,18 @@ private:
             // Taken only with fewer faults than where it stands.
             const bool inside = enclosure_.encloses(alone.pivot, centre);
             auto best = std::tuple(now.faults(inside), -std::numeric_limits<double>::infinity(), 0.0);
+            const DoubleBondSides sides(mol_, std::span(&alone.pivot, 1));
             for (const double arm : kFreeArms)
                 for (int step = 0; step < kDirections; ++step) {
                     const double angle = kTurn * step / kDirections;
                     const PlaneVector towards{std::cos(angle), std::sin(angle)};
                     if (!mayLeave(alone.pivot, h, towards)) continue;
                     placeAtom(mol_.atoms(), h, centre + towards * (arm * bondLength_));
-                    const auto trial = std::tuple(standing(alone, near).faults(inside), -arm, crowding(h, near));
+                    if (!sides.kept(mol_)) continue;
+                    const Standing s = standing(alone, near);
+                    // Never across more than before: a hydrogen out of a ring is not worth a crossing.
+                    if (s.overlaps + s.crossings > now.overlaps + now.crossings) continue;
+                    const auto trial = std::tuple(s.faults(inside), -arm, crowding(h, near));
                     if (trial < best) best = trial, kept = at(h);
                 }
             placeAtom(mol_.atoms(), h, kept);
@@ -409,20 +409,12 @@ private:
     }
 
     // Whether the hydrogen h of carrier may leave it towards a direction: clear of its other bonds by
-    // kFreeMargin, and on the side of each double bond at it where it stands (the configuration).
+    // kFreeMargin.
     bool mayLeave(std::uint32_t carrier, std::uint32_t h, PlaneVector towards) const {
-        const PlaneVector centre = at(carrier), now = at(h) - centre;
-        const double margin = std::cos(kFreeMargin), side = std::sin(kFreeMargin);
-        for (const std::uint32_t other : neighbours_[carrier]) {
-            if (other == h) continue;
-            const PlaneVector bond = unit(at(other) - centre);
-            if (dot(bond, towards) > margin) return false;
-            const auto& partners = doubleBonded_[carrier];
-            if (std::find(partners.begin(), partners.end(), other) != partners.end() &&
-                !(cross(bond, towards) * cross(bond, now) > 0 && std::abs(cross(bond, towards)) > side))
-                return false;
-        }
-        return true;
+        const PlaneVector centre = at(carrier);
+        return std::none_of(neighbours_[carrier].begin(), neighbours_[carrier].end(), [&](std::uint32_t other) {
+            return other != h && dot(unit(at(other) - centre), towards) > std::cos(kFreeMargin);
+        });
     }
 
     // The sum of inverse squared distances, in bonds, from the atom to the atoms near it.
@@ -444,7 +436,6 @@ private:
     const RingEnclosure enclosure_;
     double bondLength_;
     std::vector<std::vector<std::uint32_t>> neighbours_;
-    std::vector<std::vector<std::uint32_t>> doubleBonded_;  // each atom's partners by double bonds
     std::vector<bool> isHydrogen_, moving_, faulty_;
     std::vector<bool> nearTurn_;  // the atoms a turn of this pass moved, or came within reach of
     std::vector<Rotor> rotors_;

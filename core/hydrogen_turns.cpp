@@ -38,7 +38,7 @@ constexpr double kShorterArm = 0.7;
 // from its atom's other bonds, and a double bond's end keeps its hydrogen on its side.
 constexpr int kDirections = 72;
 constexpr double kFreeArms[] = {1.0, 0.85, 0.7, 0.6, 0.5};
-constexpr double kFreeMargin = std::numbers::pi / 9;
+constexpr double kFreeMargin = std::numbers::pi / 12;
 
 // Atoms that turn together about a pivot.
 struct Rotor {

@@ -345,6 +345,16 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
          "C([C@]12C([H])([H])C([H])([H])C(=O)C([H])=C1C([H])([H])C([H])([H])[C@]1([H])[C@]2([H])[C@](O[H])([H])C([H])([H])[C@@]2("
          "C([H])([H])[H])[C@@]1([H])C([H])([H])C([H])([H])[C@@]2(C(=O)C(O[H])([H])[H])O[H])([H])([H])[H]",
          "C[C@]12CCC(=O)C=C1CC[C@@H]1[C@@H]2[C@@H](O)C[C@@]2(C)[C@H]1CC[C@@]2(C(=O)CO)O", "JYGXADMDTFJGBT-VWUMJDOOSA-N"},
+        // A ring hydrogen beside the 18-methyl and the 19-hydroxymethyl of the rule layout's steroid
+        // found no place 20 degrees clear of its neighbours' bonds that crossed none.
+        {"ouabain, a cardiac glycoside",
+         "C([C@]1([H])[C@](O[H])([H])[C@@](O[H])([H])[C@](O[H])([H])[C@@](O[C@@]2([H])C([H])([H])[C@]3([H])C([H])([H])C([H])(["
+         "H])[C@]4([H])[C@@]([H])([C@@]3(C(O[H])([H])[H])C([H])([H])[C@]2(O[H])[H])[C@](O[H])([H])C([H])([H])[C@@]2(C([H])([H])["
+         "H])[C@]4(O[H])C([H])([H])C([H])([H])[C@@]2(C2=C([H])C(=O)OC2([H])[H])[H])([H])O1)([H])([H])[H]",
+         "C[C@@H]1[C@@H](O)[C@H](O)[C@@H](O)[C@H](O[C@H]2C[C@@H]3CC[C@@H]4[C@@H]([C@@]3(CO)C[C@H]2O)[C@@H](O)C[C@@]2(C)[C@]4(O)"
+         "CC["
+         "C@@H]2C2=CC(=O)OC2)O1",
+         "UMCBOQCQKHKKFS-WHQSNYLUSA-N"},
         // No polycycle, but the same fault: a phenyl with its hydrogens was turned across the other
         // aryl to take one hydrogen out of a ring.
         {"a dianilinopyrazolopyrimidine",

@@ -364,12 +364,12 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
     expectHydrogensReadAsWithout(cases, core::InsideRings::All);
 }
 
-// Cages written with every hydrogen: an inner bridge drawn inside the outline has no place for its
-// hydrogens outside the rings, and they crossed the outer bonds (camphor in the whole layout, the
-// cedrane in both); the rule layout kept its own crossed drawing of paclitaxel, for the drawing with
-// the hydrogens set aside had hydrogens of such atoms inside rings. Those are drawn short inside,
-// across no bond.
-TEST_F(RelayoutOfForeignDrawings, CagesWithEveryHydrogenCrossNoBond) {
+// Cages and macrocycles written with every hydrogen: an inner bridge drawn inside the outline, or a
+// group drawn inside a macrocycle, has no place for its hydrogens outside the rings, and they crossed
+// the ring bonds (camphor in the whole layout, the cedrane and erythromycin in both); the rule layout
+// kept its own crossed drawing of paclitaxel, for the drawing with the hydrogens set aside had
+// hydrogens of such atoms inside rings. Those are drawn short inside, across no bond.
+TEST_F(RelayoutOfForeignDrawings, CagesAndMacrocyclesWithEveryHydrogenCrossNoBond) {
     const Polycycle cases[] = {
         {"camphor", "C(C1(C([H])([H])[H])[C@]2([H])C([H])([H])C([H])([H])[C@@]1(C([H])([H])[H])C(=O)C2([H])[H])([H])([H])[H]",
          "CC1(C)[C@@H]2CC[C@@]1(C)C(=O)C2", "DSSYKIVIOFKYAU-XCBNKYQSSA-N"},
@@ -379,6 +379,14 @@ TEST_F(RelayoutOfForeignDrawings, CagesWithEveryHydrogenCrossNoBond) {
          "C([C@]1([H])C([H])([H])C([H])([H])[C@@]23C([H])([H])[C@]1([H])C([H])([H])[C@]2([H])C3(C([H])([H])[H])C([H])([H])[H])(["
          "H])([H])[H]",
          "C[C@@H]1CC[C@@]23C[C@@H]1C[C@@H]2C3(C)C", "JRFONXMZKFSKMC-DTHBNOIPSA-N"},
+        {"erythromycin",
+         "C(C([C@]1([H])[C@@](C([H])([H])[H])(O[H])[C@@](O[H])([H])[C@](C([H])([H])[H])([H])C(=O)[C@@](C([H])([H])[H])([H])C(["
+         "H])([H])[C@@](C([H])([H])[H])(O[H])[C@@](O[C@@]2([H])[C@@](O[H])([H])[C@](N(C([H])([H])[H])C([H])([H])[H])([H])C([H])(["
+         "H])[C@](C([H])([H])[H])([H])O2)([H])[C@](C([H])([H])[H])([H])[C@@](O[C@@]2([H])C([H])([H])[C@@](C([H])([H])[H])(OC(["
+         "H])([H])[H])[C@](O[H])([H])[C@@](C([H])([H])[H])([H])O2)([H])[C@](C([H])([H])[H])([H])C(=O)O1)([H])[H])([H])([H])[H]",
+         "CC[C@@H]1[C@@](C)(O)[C@H](O)[C@@H](C)C(=O)[C@H](C)C[C@@](C)(O)[C@H](O[C@H]2[C@H](O)[C@@H](N(C)C)C[C@@H](C)O2)[C@@H](C)["
+         "C@H](O[C@H]2C[C@@](C)(OC)[C@@H](O)[C@H](C)O2)[C@@H](C)C(=O)O1",
+         "ULGZDMOVFRHVEP-RWJQBGPGSA-N"},
         {"paclitaxel",
          "c1([H])c(C(N([C@@](c2c([H])c([H])c([H])c([H])c2[H])([C@@](O[H])(C(=O)O[C@@]2([H])C([H])([H])[C@@]3(O[H])[C@](OC(c4c(["
          "H])c([H])c([H])c([H])c4[H])=O)([H])[C@]4([H])[C@@](C([H])([H])[H])([C@](O[H])([H])C([H])([H])[C@@]5([H])OC([H])([H])"

@@ -105,8 +105,8 @@ public:
         }
     }
 
-    // The last resort for each hydrogen whose bond still crosses another, that covers an atom or
-    // stands inside a ring.
+    // The last resort (freeHydrogen) for each hydrogen whose bond still crosses another, that covers
+    // an atom or stands inside a ring.
     void freeHydrogens() {
         for (std::uint32_t h = 1; h < isHydrogen_.size(); ++h)
             if (isHydrogen_[h] && neighbours_[h].size() == 1) freeHydrogen(h);
@@ -375,9 +375,10 @@ private:
         return swapped;
     }
 
-    // Every direction round the hydrogen's atom and every length of kFreeArms, the first that leaves
-    // it with the fewest faults kept, then the longest, then the one farthest from the atoms near.
-    // The wedges, set anew after the layout, keep its centre's configuration.
+    // Every direction round the hydrogen's atom and every length of kFreeArms: the place with the
+    // fewest faults is taken where they are fewer than where it stands, the longest of those, then
+    // the one farthest from the atoms near. The wedges, set anew after the layout, keep its centre's
+    // configuration.
     void freeHydrogen(std::uint32_t h) {
         const Rotor alone{neighbours_[h].front(), {h}};
         moving_[h] = true;
@@ -386,7 +387,6 @@ private:
         if (now.inRings + now.overlaps + now.crossings > 0) {
             const PlaneVector centre = at(alone.pivot), from = at(h);
             PlaneVector kept = from;
-            // Taken only with fewer faults than where it stands.
             const bool inside = enclosure_.encloses(alone.pivot, centre);
             auto best = std::tuple(now.faults(inside), -std::numeric_limits<double>::infinity(), 0.0);
             const DoubleBondSides sides(mol_, std::span(&alone.pivot, 1));

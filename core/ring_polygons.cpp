@@ -53,6 +53,7 @@ bool insideAnyRing(const std::vector<RingPolygon>& rings, PlaneVector p) {
 
 namespace {
 
+// The fewest atoms of a macrocycle.
 constexpr std::size_t kMacrocycle = 12;
 
 }  // namespace

@@ -44,7 +44,8 @@ private:
 // Which hydrogens inside rings are counted: all, or those whose own atom the rings do not enclose
 // (RingEnclosure), which a placement of the hydrogens can mend.
 enum class InsideRings { All, Mendable };
-// The hydrogen atoms of mol that stand inside the polygon of one of its rings.
+// The hydrogen atoms of mol that stand inside the polygon of one of its rings, those counted. The
+// connection table must be current.
 std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol, InsideRings counted = InsideRings::All);
 
 }  // namespace core

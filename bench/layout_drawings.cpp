@@ -8,15 +8,18 @@
 // checked to keep every stereo centre and double bond as drawn. With --rule the rule layout alone
 // (RedrawMolecule) is printed in place of both routes, which the whole-molecule layout falls back to
 // and starts from. It starts from the reader's drawing, so a stereo SMILES keeps what its wedges and
-// double bonds say:
+// double bonds say. With --fragment the editor's Redraw Fragment is printed instead, the rule layout
+// of the reader's drawing that also keeps the sides of large rings' double bonds:
 //
-//     layout_drawings [--keys] [--rule] FILE.smi > drawings.txt
+//     layout_drawings [--keys] [--rule | --fragment] FILE.smi > drawings.txt
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <string>
 
 #include "core/molecule.h"
+#include "editor/layout_calls.h"
 #include "exchange/smiles_reader.h"
 #include "geometry/inchi_binding.h"
 #include "geometry/layout/fine_redraw.h"
@@ -26,6 +29,7 @@ namespace {
 
 bool keysOnly = false;
 bool ruleOnly = false;
+bool fragmentRedraw = false;
 
 void print(int line, const char* route, const core::TSimpleMolecule& mol) {
     std::printf("%d %s", line, route);
@@ -49,10 +53,11 @@ int main(int argc, char** argv) {
         const std::string option = argv[arg];
         if (option == "--keys") keysOnly = true;
         else if (option == "--rule") ruleOnly = true;
+        else if (option == "--fragment") fragmentRedraw = true;
         else break;
     }
     if (arg != argc - 1) {
-        std::fprintf(stderr, "usage: layout_drawings [--keys] [--rule] FILE.smi\n");
+        std::fprintf(stderr, "usage: layout_drawings [--keys] [--rule | --fragment] FILE.smi\n");
         return 2;
     }
     geometry::installInChIBinding();
@@ -67,6 +72,15 @@ int main(int argc, char** argv) {
         try {
             core::TSimpleMolecule mol;
             if (!exchange::ReadSmiles(text, mol, false, rules) || mol.nAtoms() == 0) continue;
+            if (fragmentRedraw) {
+                mol.DefineConn();
+                mol.DetermineFormula();
+                const core::TListar& numbers = rules.numbersUpTo(std::max(mol.nAtoms(), mol.nBonds()));
+                editor::layout::redraw(mol, numbers, numbers, static_cast<int>(mol.nAtoms()), static_cast<int>(mol.nBonds()), 1,
+                                       0, core::kRedrawInPlace, mol.FIOPT7);
+                print(line, "fragment", mol);
+                continue;
+            }
             if (ruleOnly) {
                 // From the reader's drawing: its wedges and double bonds are what the layout keeps.
                 mol.RedrawMolecule(rules);

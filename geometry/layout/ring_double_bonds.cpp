@@ -160,6 +160,12 @@ double wrapped(double angle) {
     return angle;
 }
 
+// Whether a double bond's end turns the way sign asks clearly enough for its two ring neighbours to
+// read as on one side or on two (about 14 degrees).
+bool turnsClearly(double turn, int sign) { return signOf(turn) == sign && std::abs(turn) >= 0.25; }
+// The turn a double bond's end is held at where closing the polygon would bend it less clear.
+constexpr double kHeldEndTurn = 0.35;
+
 // Whether a closed polygon with these turns at its vertices turns once round, turns each
 // constrained vertex its own way clearly (a double bond's ends), and has no two ring atoms crowded
 // and no two ring bonds crossing.
@@ -169,7 +175,7 @@ bool cleanPolygon(const std::vector<PlaneVector>& points, const std::vector<doub
     double total = 0;
     for (std::size_t k = 0; k < n; ++k) {
         total += turns[k];
-        if (constrained[k] && (signOf(turns[k]) != signs[k] || std::abs(turns[k]) < 0.25)) return false;
+        if (constrained[k] && !turnsClearly(turns[k], signs[k])) return false;
     }
     if (std::abs(total - kTwoPi) > 1e-6) return false;
     for (std::size_t i = 0; i < n; ++i)
@@ -273,9 +279,11 @@ std::vector<PlaneVector> polygonKeeping(const std::vector<int>& signs, const std
         }
         return end;
     };
+    // The full turn the turns lose where a double bond's end is held (none before).
+    double lost = 0;
     for (int iteration = 0; iteration < 100; ++iteration) {
         const PlaneVector gap = trace();
-        if (core::length(gap) < 1e-12) break;
+        if (core::length(gap) < 1e-12 && lost == 0) break;
         // A turn at vertex i moves the end by the sum of pull over the edges from i on; the turns
         // keep their full turn between them, vertex 0's taking up what the others change.
         std::vector<PlaneVector> moves(n);
@@ -287,11 +295,21 @@ std::vector<PlaneVector> polygonKeeping(const std::vector<int>& signs, const std
             b1 += give[i] * m.x, b2 += give[i] * m.y, c += give[i];
         }
         const std::optional<std::array<double, 3>> solved =
-            solved3({{{a11, a12, b1}, {a12, a22, b2}, {b1, b2, c}}}, {-gap.x, -gap.y, 0});
+            solved3({{{a11, a12, b1}, {a12, a22, b2}, {b1, b2, c}}}, {-gap.x, -gap.y, lost});
         if (!solved) return {};
         const auto [l1, l2, mu] = *solved;
         turn[0] += give[0] * mu;
         for (std::size_t i = 1; i < n; ++i) turn[i] += give[i] * (moves[i].x * l1 + moves[i].y * l2 + mu);
+        // A double bond's end the closing bends too far is held at a clear turn, and the others
+        // close the polygon without it: bent freely, the ends of a polyene read cis in some rings
+        // according to the vertex the trace began at.
+        lost = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            if (constrained[k] && give[k] > 0 && !turnsClearly(turn[k], signs[k])) {
+                lost += turn[k] - signs[k] * kHeldEndTurn;
+                turn[k] = signs[k] * kHeldEndTurn;
+                give[k] = 0;
+            }
     }
     if (core::length(trace()) > 1e-6) return {};
     std::vector<bool> checked(n);
@@ -381,6 +399,55 @@ double turnAngle(const std::vector<PlaneVector>& p, std::size_t k) {
     return std::atan2(core::cross(in, out), core::dot(in, out));
 }
 
+// The way the ring must turn at vertex k, the end of a double bond, when the end's neighbour off the
+// ring belongs to a part hung on the ring on the side away from the partner too (a ring fused on the
+// bond to the end's other ring neighbour, on the stretch over that neighbour, or on a longer
+// stretch that keeps its shape): the part keeps its side of the line from the end along the ring,
+// so the partner must go to the other side, or the part's atom stands on the ring neighbour's side
+// of the double bond and the InChI library reads the other configuration. 0 where no such part
+// hangs there.
+// Which fused parts turnAwayFromFusedPart turns the ring's ends from: every one, or those that keep
+// their shape with the ring only (a ring fused on a single bond may be mirrored across it instead).
+enum class FusedParts { Every, Rigid };
+
+int turnAwayFromFusedPart(const TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPart>& parts,
+                          const std::vector<int>& edgeRule, const std::vector<bool>& held, const std::vector<PlaneVector>& old,
+                          std::size_t k, int orientation, FusedParts which) {
+    const std::size_t n = ring.atoms.size(), before = (k + n - 1) % n;
+    const bool partnerAfter = edgeRule[k] != 0;
+    if (partnerAfter == (edgeRule[before] != 0)) return 0;
+    const std::size_t away = partnerAfter ? n - 1 : 1;  // the step along the ring away from the partner
+    const std::size_t next = (k + away) % n, nextButOne = (k + 2 * away) % n;
+    const std::uint32_t end = ring.atoms[k];
+    for (const HangingPart& part : parts) {
+        auto anchored = [&](std::size_t position) {
+            return std::find(part.anchors.begin(), part.anchors.end(), position) != part.anchors.end();
+        };
+        if (!anchored(k)) continue;
+        std::uint32_t offRing = 0;
+        for (int j = 1; j <= mol.atoms().GetNB(end); ++j)
+            if (const std::uint32_t x = mol.atoms().GetAC(end, j);
+                std::find(part.atoms.begin(), part.atoms.end(), x) != part.atoms.end())
+                offRing = offRing == 0 ? x : std::numeric_limits<std::uint32_t>::max();
+        if (offRing == 0 || offRing == std::numeric_limits<std::uint32_t>::max()) continue;
+        std::size_t other = k;
+        if (holdsStretch(part, n)) {
+            if (held[partnerAfter ? before : k]) other = next;
+        } else if (part.anchors.size() == 2) {
+            if (anchored(next)) other = which == FusedParts::Every ? next : k;
+            else if (anchored(nextButOne)) other = nextButOne;
+        }
+        if (other == k) return 0;
+        const double side = core::cross(old[other] - old[k], at(mol, offRing) - old[k]);
+        if (side == 0) return 0;
+        // A left turn at k puts the atom before k on the left of the line from k along the ring
+        // after it, and the atom after k on the right of the line from k along the ring before it;
+        // the shape is drawn counterclockwise, the part where it stands.
+        return (partnerAfter ? 1 : -1) * orientation * signOf(side);
+    }
+    return 0;
+}
+
 // The new shape of the ring, of unit bonds where it is free, running counterclockwise (orientation
 // turns the present drawing that way); empty when no polygon fits the rules.
 std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPart>& parts,
@@ -390,37 +457,35 @@ std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring,
     std::vector<bool> constrained(n, false);
     for (std::size_t k = 0; k < n; ++k)
         if (edgeRule[k] != 0) constrained[k] = constrained[(k + 1) % n] = true;
-    // A part on two ring atoms with one between them keeps its side of the line through them only
-    // while the ring turns there the way it does now.
-    std::vector<int> fixedSigns(n, 0);
-    for (const HangingPart& part : parts) {
-        if (part.anchors.size() != 2 || holdsStretch(part, n)) continue;
-        const std::size_t i = part.anchors[0], j = part.anchors[1];
-        if ((i + 1) % n == j || (j + 1) % n == i) {
-            // A ring fused on the bond from a double bond's end to its ring neighbour: the end turns
-            // outward, or the fused ring's atom there comes onto the ring neighbour's side of the
-            // double bond, which then reads as the other configuration.
-            const std::size_t shared = (i + 1) % n == j ? i : j;
-            if (edgeRule[shared] != 0) continue;
-            for (const std::size_t end : {i, j})
-                if (edgeRule[end] != 0 || edgeRule[(end + n - 1) % n] != 0) fixedSigns[end] = 1;
-            continue;
-        }
-        const std::size_t middle = (i + 2) % n == j ? (i + 1) % n : (j + 1) % n;
-        fixedSigns[middle] = orientation * turnSign(old, middle);
-        constrained[middle] = true;
-    }
     // Inside a held stretch the ring turns as it does now; an atom of a triple bond goes straight.
     std::vector<std::optional<double>> keptTurn(n);
     for (std::size_t k = 0; k < n; ++k) {
-        if (held[(k + n - 1) % n] && held[k]) {
-            keptTurn[k] = orientation * turnAngle(old, k);
-            fixedSigns[k] = signOf(*keptTurn[k]);
-        } else if (straightAt(mol, ring, k)) {
-            keptTurn[k] = 0.0;
-        }
+        if (held[(k + n - 1) % n] && held[k]) keptTurn[k] = orientation * turnAngle(old, k);
+        else if (straightAt(mol, ring, k)) keptTurn[k] = 0.0;
     }
-    const std::vector<int> signs = turnSigns(edgeRule, fixedSigns);
+    // A part on two ring atoms with one between them keeps its side of the line through them only
+    // while the ring turns there the way it does now.
+    auto fixedSignsFor = [&](FusedParts turnedFrom) {
+        std::vector<int> fixedSigns(n, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            fixedSigns[k] = turnAwayFromFusedPart(mol, ring, parts, edgeRule, held, old, k, orientation, turnedFrom);
+        for (const HangingPart& part : parts) {
+            if (part.anchors.size() != 2 || holdsStretch(part, n)) continue;
+            const std::size_t i = part.anchors[0], j = part.anchors[1];
+            if ((i + 1) % n == j || (j + 1) % n == i) continue;
+            const std::size_t middle = (i + 2) % n == j ? (i + 1) % n : (j + 1) % n;
+            fixedSigns[middle] = orientation * turnSign(old, middle);
+            constrained[middle] = true;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+            if (held[(k + n - 1) % n] && held[k]) fixedSigns[k] = signOf(*keptTurn[k]);
+        return fixedSigns;
+    };
+    // Both ends of a trans double bond between two rings fused on single bonds outside the large
+    // ring cannot turn outward: the ends then turn as the bond asks, and the fused rings are
+    // mirrored where they come onto their ring neighbour's side (reshape).
+    std::vector<int> signs = turnSigns(edgeRule, fixedSignsFor(FusedParts::Every));
+    if (signs.empty()) signs = turnSigns(edgeRule, fixedSignsFor(FusedParts::Rigid));
     if (signs.empty()) return {};
     std::vector<PlaneVector> shape;
     const double negativeTurn =
@@ -463,6 +528,33 @@ std::vector<PlaneVector> ringShape(const TSimpleMolecule& mol, const Ring& ring,
             }
     }
     return {};
+}
+
+// p mirrored across the line through a and b.
+PlaneVector mirrored(PlaneVector p, PlaneVector a, PlaneVector b) {
+    const PlaneVector along = core::unit(b - a), d = p - a;
+    return a + along * (2 * core::dot(d, along)) - d;
+}
+
+// Whether a ring fused on a single ring bond, its atoms at moved and the ring at fresh, stands with
+// its atom bonded to a double bond's end on the side of the bond of the end's other ring neighbour.
+bool fusedOnTheWrongSide(const TSimpleMolecule& mol, const HangingPart& part, const std::vector<PlaneVector>& moved,
+                         const std::vector<int>& edgeRule, const std::vector<PlaneVector>& fresh, const Ring& ring) {
+    const std::size_t n = ring.atoms.size();
+    if (part.anchors.size() != 2 || holdsStretch(part, n)) return false;
+    for (const std::size_t k : part.anchors) {
+        const std::size_t before = (k + n - 1) % n, after = (k + 1) % n;
+        const bool partnerAfter = edgeRule[k] != 0;
+        if (partnerAfter == (edgeRule[before] != 0)) continue;
+        const std::size_t partner = partnerAfter ? after : before, other = partnerAfter ? before : after;
+        if (std::find(part.anchors.begin(), part.anchors.end(), other) == part.anchors.end()) continue;
+        for (std::size_t i = 0; i < part.atoms.size(); ++i) {
+            if (mol.bondNumber(static_cast<std::int32_t>(ring.atoms[k]), static_cast<std::int32_t>(part.atoms[i])) <= 0) continue;
+            const PlaneVector axis = fresh[partner] - fresh[k];
+            if (!(core::cross(axis, moved[i] - fresh[k]) * core::cross(axis, fresh[other] - fresh[k]) < 0)) return true;
+        }
+    }
+    return false;
 }
 
 // Draws the ring anew to the rules and carries what hangs on the ring along; false, with nothing
@@ -528,16 +620,22 @@ bool reshape(TSimpleMolecule& mol, const Ring& ring, const std::vector<HangingPa
                 core::placeAtom(mol.atoms(), y, fresh[k] + eNew * along + perpendicular(eNew) * across);
             }
         } else {
-            // Turned and scaled with the line through its two atoms, never mirrored.
+            // Turned and scaled with the line through its two atoms; mirrored across it only where
+            // it is fused on the bond to a double bond's end and would stand on the end's ring
+            // neighbour's side.
             const std::complex<double> from(old[k].x, old[k].y), to(fresh[k].x, fresh[k].y),
                 span = std::complex<double>(old[other].x, old[other].y) - from;
             if (std::abs(span) == 0) return false;
             const std::complex<double> turn = (std::complex<double>(fresh[other].x, fresh[other].y) - to) / span;
+            std::vector<PlaneVector> moved;
             for (std::uint32_t y : part.atoms) {
                 const PlaneVector p = at(mol, y);
-                const std::complex<double> moved = to + (std::complex<double>(p.x, p.y) - from) * turn;
-                core::placeAtom(mol.atoms(), y, {moved.real(), moved.imag()});
+                const std::complex<double> m = to + (std::complex<double>(p.x, p.y) - from) * turn;
+                moved.push_back({m.real(), m.imag()});
             }
+            if (fusedOnTheWrongSide(mol, part, moved, edgeRule, fresh, ring))
+                for (PlaneVector& p : moved) p = mirrored(p, fresh[k], fresh[other]);
+            for (std::size_t i = 0; i < part.atoms.size(); ++i) core::placeAtom(mol.atoms(), part.atoms[i], moved[i]);
         }
     }
     for (std::size_t k = 0; k < n; ++k) core::placeAtom(mol.atoms(), ring.atoms[k], fresh[k]);
@@ -670,6 +768,30 @@ bool redrawAcross(TSimpleMolecule& mol, const Ring& ring, std::size_t k, bool tr
     return true;
 }
 
+// Whether a neighbour of the double bond's ends that a ring ties to its end (a ring fused there, which
+// no turn of a substituent moves) stands on the side of the bond of that end's ring neighbour, or on
+// the bond's line: the InChI library then reads the two by their order round the end.
+bool ringTiedNeighbourAstray(const TSimpleMolecule& mol, const core::TBondConnection& bk, std::uint32_t bond) {
+    const std::optional<Ring> ring = smallestRingThrough(mol, bk, bond);
+    if (!ring) return false;
+    const std::size_t n = ring->atoms.size();
+    const auto k = static_cast<std::size_t>(std::find(ring->bonds.begin(), ring->bonds.end(), bond) - ring->bonds.begin());
+    const std::uint32_t ends[2] = {ring->atoms[k], ring->atoms[(k + 1) % n]};
+    const std::uint32_t ringNeighbours[2] = {ring->atoms[(k + n - 1) % n], ring->atoms[(k + 2) % n]};
+    for (int e = 0; e < 2; ++e) {
+        const PlaneVector from = at(mol, ends[e]), axis = at(mol, ends[1 - e]) - from;
+        const double ringSide = core::cross(axis, at(mol, ringNeighbours[e]) - from);
+        for (int j = 1; j <= mol.atoms().GetNB(ends[e]); ++j) {
+            const std::uint32_t x = mol.atoms().GetAC(ends[e], j);
+            if (x == ends[1 - e] || x == ringNeighbours[e]) continue;
+            const std::int32_t tie = mol.bondNumber(static_cast<std::int32_t>(ends[e]), static_cast<std::int32_t>(x));
+            if (tie <= 0 || !inRing(mol.bonds().GetCyclic(static_cast<std::uint32_t>(tie)))) continue;
+            if (!(core::cross(axis, at(mol, x) - from) * ringSide < 0)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<bool> RingDoubleBondTrans(const TSimpleMolecule& mol, std::uint32_t bond) {
@@ -697,12 +819,19 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> RingNeighbours(const TSim
     return std::pair{after, before};
 }
 
+std::vector<RingBondConfiguration> DrawnRingBondConfigurations(const TSimpleMolecule& mol, std::span<const std::uint32_t> bonds) {
+    std::vector<RingBondConfiguration> drawn;
+    for (const std::uint32_t b : bonds)
+        if (const std::optional<bool> trans = RingDoubleBondTrans(mol, b)) drawn.push_back({b, *trans});
+    return drawn;
+}
+
 int ShapeRingsForDoubleBonds(TSimpleMolecule& mol, const std::vector<RingBondConfiguration>& wanted) {
     core::TBondConnection bk;
     mol.DefineBondConnection(bk);
     auto wrong = [&](const RingBondConfiguration& w) {
         const std::optional<bool> trans = RingDoubleBondTrans(mol, w.bond);
-        return trans && *trans != w.trans;
+        return trans && (*trans != w.trans || ringTiedNeighbourAstray(mol, bk, w.bond));
     };
     std::vector<bool> tried(mol.nBonds() + 1, false);
     for (const RingBondConfiguration& w : wanted) {

@@ -4,6 +4,7 @@
 // reshape an isolated ring so that each of its double bonds is drawn as wanted.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,12 @@ std::optional<bool> RingDoubleBondTrans(const core::TSimpleMolecule& mol, std::u
 // lies in no ring. DB must be current.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> RingNeighbours(const core::TSimpleMolecule& mol, std::uint32_t bond);
 
+// The configurations the drawing gives the double bonds of large rings among bonds, each read as
+// RingDoubleBondTrans reads it (none where a ring neighbour lies on the bond's line), for a new
+// drawing to keep through ShapeRingsForDoubleBonds. DB and the connection table must be current.
+std::vector<RingBondConfiguration> DrawnRingBondConfigurations(const core::TSimpleMolecule& mol,
+                                                               std::span<const std::uint32_t> bonds);
+
 // The configuration of double bond bond given by any two neighbours, neighbour1 of its atom end1 and
 // neighbour2 of its other atom, on opposite sides (trans) or on one, as the sides of its ring
 // neighbours: a neighbour that is not the ring neighbour stands opposite it. None when the bond lies
@@ -40,12 +47,13 @@ std::optional<RingBondConfiguration> RingBondConfigurationOf(const core::TSimple
                                                              std::uint32_t end1, std::uint32_t neighbour1,
                                                              std::uint32_t neighbour2, bool trans);
 
-// Each ring holding a listed bond that is drawn otherwise is drawn anew as a polygon whose turns
-// give every listed bond of it its configuration; what hangs on the ring atoms goes along with
-// them (a part on one atom mirrored where the ring now turns the other way, so that it keeps its
-// side; a ring fused on one or two ring bonds turned with the atoms it shares). Bridged rings are
-// not reshaped. Returns the count of listed bonds still drawn otherwise. DB and the connection table
-// must be current.
+// Each ring holding a listed bond that is drawn otherwise (its ring neighbours on the wrong sides,
+// or a neighbour of an end that a fused ring ties to it on its ring neighbour's side) is drawn anew
+// as a polygon whose turns give every listed bond of it its configuration; what hangs on the ring
+// atoms goes along with them (a part on one atom mirrored where the ring now turns the other way,
+// so that it keeps its side; a ring fused on one or two ring bonds turned with the atoms it shares).
+// Bridged rings are not reshaped. Returns the count of listed bonds still drawn otherwise. DB and
+// the connection table must be current.
 int ShapeRingsForDoubleBonds(core::TSimpleMolecule& mol, const std::vector<RingBondConfiguration>& wanted);
 
 }  // namespace geometry::layout

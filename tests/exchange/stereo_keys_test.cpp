@@ -187,6 +187,9 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
         {"CCCCC[C@H](O)[C@H]1C(=O)O[C@H](C)[C@@H](O)/C(C)=C/C=C/C=C/C=C/C=C/[C@H](O)c2ccc(cc2)C[C@H]3C[C@H](OC(C)("
          "C)O3)C[C@H]4C[C@@H]1OC(C)(C)O4",
          "CUSFRPNHNCTLNQ-NAFFEXTNSA-N"},
+        // An E and two Z double bonds in a 32-membered ring: closing the polygon bent an end's turn
+        // below a clear one, the way it bent hanging on the vertex the trace began at.
+        {"C1CCCCCCCC/C=C/CCCCC/C=C\\C/C=C\\CCCCCCCCCCC1", "YESWEQOISIBQLX-FVERSTTFSA-N"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.smiles);
@@ -202,6 +205,36 @@ TEST_F(StereoKeys, DoubleBondsOfRingsWithTripleBondsOrLongFusionsKeepTheirSides)
                     << "atom " << a << " of a triple bond drawn bent";
             }
         }
+    }
+    // The first pentaene macrolide in another atom order, whose polygon closed with an end bent as
+    // above. Its pentyl chain is drawn over the polyene (atoms closer than half a bond), as in other
+    // orders the key was right in before.
+    expectKeyOnEveryRoad(
+        {"c1cc2ccc1[C@@H](O)/C=C/C=C/C=C/C=C/C=C(\\C)[C@H](O)[C@@H](C)OC(=O)[C@H]([C@@H](O)CCCCC)[C@H]1OC(C)(C)O[C@@H]("
+         "C[C@@H]3C[C@H](C2)OC(C)(C)O3)C1",
+         "CUSFRPNHNCTLNQ-NAFFEXTNSA-N"});
+}
+
+// A large ring's double bond whose end carries a small ring fused on the large one: the end's
+// neighbour in the small ring cannot be turned out of the way, so the large ring turns at the end to
+// keep it on the other side of the double bond than the end's ring neighbour, or the InChI library
+// reads the two by their order round the end. An avermectin's diene ends on its hexahydrobenzofuran,
+// fused on a stretch of the 16-membered ring; a tetrahydrofuran fused over two bonds of a
+// 12-membered ring, E and Z, whose ring neighbours one atom order already gave the wanted sides; a
+// trans double bond between two tetrahydrofurans, each fused on the bond beside it, where both ends
+// cannot turn away from their rings and one ring is mirrored across its bond.
+TEST_F(StereoKeys, DoubleBondsExocyclicToARingFusedOnAMacrocycleKeepTheirSides) {
+    const KeyCase cases[] = {
+        {"CC[C@H](C)[C@@H]1[C@H](CC[C@@]2(O1)C[C@@H]3C[C@H](O2)C/C=C(/[C@H]([C@H](/C=C/C=C/4\\CO[C@H]5[C@@]4([C@@H](C=C("
+         "[C@H]5O)C)C(=O)O3)O)C)O[C@H]6C[C@@H]([C@H]([C@@H](O6)C)O[C@H]7C[C@@H]([C@H]([C@@H](O7)C)O)OC)OC)\\C)C",
+         "AZSNMRSAGSSBNP-XPNPUAGNSA-N"},
+        {"C1CCC/C=C2/CC(CO2)CCCC1", "UEUBFBMTJVOJSA-LCYFTJDESA-N"},
+        {"C1CC2CO/C(=C/CCCCCC1)C2", "UEUBFBMTJVOJSA-UKTHLTGXSA-N"},
+        {"C1CCCCCC2CCO/C2=C2/OCCC2CCCCC1", "LIWVLGWBDRTNEW-VHEBQXMUSA-N"},
+    };
+    for (const KeyCase& c : cases) {
+        TSimpleMolecule mol;
+        expectKeyOnEveryRoadUncrowded(c, mol);
     }
 }
 

@@ -94,8 +94,12 @@ def overlaps(mol):
                if (xy[i][0] - xy[j][0]) ** 2 + (xy[i][1] - xy[j][1]) ** 2 < limit)
 
 
-def measure(mol):
-    """(crossing bond pairs, hydrogens inside a ring's polygon)."""
+def measure(Chem, mol):
+    """(crossing bond pairs, hydrogens inside a ring's polygon, those of them whose own atom the rings
+    enclose: it stands inside the polygon of a ring it is no member of, or on one of two rings of
+    fewer than 12 atoms that share more than one bond (a bridged system drawn flat), and no place
+    round it need be outside every ring), or it is an end of a double bond of a ring of 12 atoms or
+    more (drawn trans at a reflex corner, its hydrogen's other side would read as the other isomer)."""
     conf = mol.GetConformer()
     xy = [(conf.GetAtomPosition(i).x, conf.GetAtomPosition(i).y) for i in range(mol.GetNumAtoms())]
     bonds = [(b.GetBeginAtomIdx(), b.GetEndAtomIdx()) for b in mol.GetBonds()]
@@ -110,10 +114,28 @@ def measure(mol):
     for ring in mol.GetRingInfo().AtomRings():
         path = ordered_ring(mol, list(ring))
         if path:
-            polygons.append([xy[k] for k in path])
-    hydrogens = [a.GetIdx() for a in mol.GetAtoms() if a.GetAtomicNum() == 1]
-    inner = sum(1 for h in hydrogens if any(inside(poly, xy[h]) for poly in polygons))
-    return crossings, inner
+            polygons.append((set(ring), [xy[k] for k in path]))
+    rings = [set(r) for r in mol.GetRingInfo().AtomRings() if len(r) < 12]
+    bridged = set()
+    for i in range(len(rings)):
+        for j in range(i + 1, len(rings)):
+            if len(rings[i] & rings[j]) >= 3:
+                bridged |= rings[i] | rings[j]
+    macrocycle_bonds = {b for r in mol.GetRingInfo().BondRings() if len(r) >= 12 for b in r}
+    ring_double_ends = set()
+    for bond in mol.GetBonds():
+        if bond.GetBondType() == Chem.BondType.DOUBLE and bond.GetIdx() in macrocycle_bonds:
+            ring_double_ends |= {bond.GetBeginAtomIdx(), bond.GetEndAtomIdx()}
+    inner = trapped = 0
+    for atom in mol.GetAtoms():
+        if atom.GetAtomicNum() != 1 or not any(inside(poly, xy[atom.GetIdx()]) for _, poly in polygons):
+            continue
+        inner += 1
+        carrier = [n.GetIdx() for n in atom.GetNeighbors()]
+        if carrier and (carrier[0] in bridged or carrier[0] in ring_double_ends or
+                        any(carrier[0] not in ring and inside(poly, xy[carrier[0]]) for ring, poly in polygons)):
+            trapped += 1
+    return crossings, inner, trapped
 
 
 def molecule_class(mol):
@@ -181,11 +203,11 @@ def main():
                 mol = theirs if layout == "rdkit" else drawn[layout].get(k)
                 if mol is None:
                     continue
-                crossings, inner = measure(mol)
+                crossings, inner, trapped = measure(Chem, mol)
                 if layout == "rdkit":
-                    base = measure(their_plain)[0]
+                    base = measure(Chem, their_plain)[0]
                 else:
-                    base = measure(plain[layout][k])[0] if k in plain[layout] else 0
+                    base = measure(Chem, plain[layout][k])[0] if k in plain[layout] else 0
                 added = max(crossings - base, 0)
                 wrong_key = 0
                 if layout != "rdkit" and expected[k - 1] is not None:
@@ -193,7 +215,8 @@ def main():
                     wrong_key = 1 if got != expected[k - 1] else 0
                 overlapping = overlaps(mol)
                 for key in ((cls, layout), ("all", layout)):
-                    row = totals.setdefault(key, [0, 0, 0, 0, 0, 0])
+                    row = totals.setdefault(key, [0, 0, 0, 0, 0, 0, 0])
+                    row[6] += trapped
                     row[5] += overlapping
                     row[0] += crossings
                     row[1] += added
@@ -202,6 +225,7 @@ def main():
                     row[4] += wrong_key
                 if args.list and (added or inner or wrong_key) and layout != "rdkit":
                     print(f"{layout:5} {name:28} crossings {crossings} (without H {base}) H in rings {inner}"
+                          + (f" ({trapped} with no way out)" if trapped else "")
                           + (" KEY CHANGED" if wrong_key else ""))
             if args.png and name.endswith("#0"):
                 from rdkit.Chem.Draw import rdMolDraw2D
@@ -216,10 +240,10 @@ def main():
 
     print(f"{len(names)} drawings ({len(rows)} molecules in {args.orders} orders)")
     print(f"{'class':18}{'layout':8}{'crossings':>10}{'added by H':>12}{'H in rings':>12}{'faulty':>8}{'key changed':>13}"
-          f"{'overlaps':>10}")
+          f"{'overlaps':>10}{'H in rings, no way out':>24}")
     for (cls, layout), row in sorted(totals.items(), key=lambda item: (item[0][0] == "all", item[0][0])):
         print(f"{cls:18}{layout:8}{row[0]:>10}{row[1]:>12}{row[2]:>12}{row[3]:>8}{row[4] if layout != 'rdkit' else '-':>13}"
-              f"{row[5]:>10}")
+              f"{row[5]:>10}{row[6]:>24}")
 
 
 if __name__ == "__main__":

@@ -305,7 +305,7 @@ bool readsWorse(const TSimpleMolecule& drawing, const TSimpleMolecule& other) {
         return count;
     };
     const auto faults = [&](const TSimpleMolecule& mol) {
-        return std::tuple(hydrogensInsideRings(mol), CountCrossings(mol, false, 0), crowded(mol));
+        return std::tuple(hydrogensInsideRings(mol, InsideRings::Mendable), CountCrossings(mol, false, 0), crowded(mol));
     };
     return faults(drawing) > faults(other);
 }

@@ -88,8 +88,9 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
                                                           const RuleLayoutCall& call);
 
 // Whether drawing reads worse than other by, in turn, its hydrogens inside rings (which hide a ring's
-// shape), its crossing bonds and its pairs of atoms closer than half its mean bond: the rule layout
-// keeps its drawing with the hydrogens as atoms then.
+// shape) but those of atoms the rings enclose (RingEnclosure: no place round them is outside), its
+// crossing bonds and its pairs of atoms closer than half its mean bond: the rule layout keeps its
+// drawing with the hydrogens as atoms then.
 bool readsWorse(const TSimpleMolecule& drawing, const TSimpleMolecule& other);
 
 }  // namespace core

@@ -33,6 +33,12 @@ constexpr double kOverlapBonds = 0.35;
 constexpr double kNarrowerFans[] = {0.8, 0.65};
 // ... or draw its hydrogens' bonds this long, in bonds.
 constexpr double kShorterArm = 0.7;
+// A hydrogen still across a bond or inside a ring may leave in any of these directions, at these
+// lengths in bonds: short in free space reads better than across a bond. Its bond keeps this far
+// from its atom's other bonds, and a double bond's end keeps its hydrogen on its side.
+constexpr int kDirections = 72;
+constexpr double kFreeArms[] = {1.0, 0.85, 0.7, 0.6, 0.5};
+constexpr double kFreeMargin = std::numbers::pi / 12;
 
 // Atoms that turn together about a pivot.
 struct Rotor {
@@ -47,6 +53,10 @@ struct Rotor {
 struct Standing {
     std::int32_t inRings = 0, overlaps = 0, crossings = 0, close = 0;
     auto faults() const { return std::tuple(inRings, overlaps + crossings, close); }
+    // The last resort's order, for atoms whose pivot the rings enclose (RingEnclosure) or not: there,
+    // hydrogens inside rings come after the crossings, for there may be no way out of the rings but
+    // across their bonds.
+    auto faults(bool pivotInside) const { return std::tuple(pivotInside ? 0 : inRings, overlaps + crossings, inRings, close); }
     bool clean() const { return inRings == 0 && crossings == 0 && close == 0; }
     bool betterThan(const Standing& now, const Standing& before) const {
         return overlaps + crossings <= before.overlaps + before.crossings && faults() < now.faults();
@@ -59,6 +69,7 @@ public:
                double bondLength)
         : mol_(drawing),
           rings_(rings),
+          enclosure_(rings, drawing.nAtoms()),
           bondLength_(bondLength),
           neighbours_(drawing.nAtoms() + 1),
           isHydrogen_(drawing.nAtoms() + 1, false),
@@ -92,6 +103,13 @@ public:
                     turned = true;
             if (!turned) return;
         }
+    }
+
+    // The last resort (freeHydrogen) for each hydrogen whose bond still crosses another, that covers
+    // an atom or stands inside a ring.
+    void freeHydrogens() {
+        for (std::uint32_t h = 1; h < isHydrogen_.size(); ++h)
+            if (isHydrogen_[h] && neighbours_[h].size() == 1) freeHydrogen(h);
     }
 
 private:
@@ -172,9 +190,10 @@ private:
         std::vector<std::uint32_t> atoms;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> fixedBonds, movingBonds;
     };
-    Reach reach(const Rotor& rotor) const {
+    // reachOut: the farthest the atoms may go from the pivot, where more than where they stand.
+    Reach reach(const Rotor& rotor, double reachOut = 0) const {
         const PlaneVector centre = at(rotor.pivot);
-        double radius = 0;
+        double radius = reachOut;
         for (const std::uint32_t a : rotor.atoms) radius = std::max(radius, length(at(a) - centre));
         radius += bondLength_;
         Reach r;
@@ -356,12 +375,65 @@ private:
         return swapped;
     }
 
+    // Every direction round the hydrogen's atom and every length of kFreeArms: the place with the
+    // fewest faults is taken where they are fewer than where it stands, the longest of those, then
+    // the one farthest from the atoms near. The wedges, set anew after the layout, keep its centre's
+    // configuration.
+    void freeHydrogen(std::uint32_t h) {
+        const Rotor alone{neighbours_[h].front(), {h}};
+        moving_[h] = true;
+        const Reach near = reach(alone, bondLength_);
+        const Standing now = standing(alone, near);
+        if (now.inRings + now.overlaps + now.crossings > 0) {
+            const PlaneVector centre = at(alone.pivot), from = at(h);
+            PlaneVector kept = from;
+            const bool inside = enclosure_.encloses(alone.pivot, centre);
+            auto best = std::tuple(now.faults(inside), -std::numeric_limits<double>::infinity(), 0.0);
+            const DoubleBondSides sides(mol_, std::span(&alone.pivot, 1));
+            for (const double arm : kFreeArms)
+                for (int step = 0; step < kDirections; ++step) {
+                    const double angle = kTurn * step / kDirections;
+                    const PlaneVector towards{std::cos(angle), std::sin(angle)};
+                    if (!mayLeave(alone.pivot, h, towards)) continue;
+                    placeAtom(mol_.atoms(), h, centre + towards * (arm * bondLength_));
+                    if (!sides.kept(mol_)) continue;
+                    const Standing s = standing(alone, near);
+                    // Never across more than before: a hydrogen out of a ring is not worth a crossing.
+                    if (s.overlaps + s.crossings > now.overlaps + now.crossings) continue;
+                    const auto trial = std::tuple(s.faults(inside), -arm, crowding(h, near));
+                    if (trial < best) best = trial, kept = at(h);
+                }
+            placeAtom(mol_.atoms(), h, kept);
+        }
+        moving_[h] = false;
+    }
+
+    // Whether the hydrogen h of carrier may leave it towards a direction: clear of its other bonds by
+    // kFreeMargin.
+    bool mayLeave(std::uint32_t carrier, std::uint32_t h, PlaneVector towards) const {
+        const PlaneVector centre = at(carrier);
+        return std::none_of(neighbours_[carrier].begin(), neighbours_[carrier].end(), [&](std::uint32_t other) {
+            return other != h && dot(unit(at(other) - centre), towards) > std::cos(kFreeMargin);
+        });
+    }
+
+    // The sum of inverse squared distances, in bonds, from the atom to the atoms near it.
+    double crowding(std::uint32_t a, const Reach& near) const {
+        double sum = 0;
+        for (const std::uint32_t other : near.atoms) {
+            const PlaneVector d = (at(other) - at(a)) * (1 / bondLength_);
+            sum += 1 / std::max(dot(d, d), 1e-6);
+        }
+        return sum;
+    }
+
     static PlaneVector rotated(PlaneVector v, double angle) {
         return {v.x * std::cos(angle) - v.y * std::sin(angle), v.x * std::sin(angle) + v.y * std::cos(angle)};
     }
 
     TSimpleMolecule& mol_;
     const std::vector<RingPolygon>& rings_;
+    const RingEnclosure enclosure_;
     double bondLength_;
     std::vector<std::vector<std::uint32_t>> neighbours_;
     std::vector<bool> isHydrogen_, moving_, faulty_;
@@ -376,7 +448,9 @@ void turnCrowdedGroups(TSimpleMolecule& drawing, const std::vector<std::uint32_t
     if (hydrogens.empty()) return;
     // No turn moves a ring atom: the polygons stay as drawn.
     const std::vector<RingPolygon> rings = ringPolygons(drawing);
-    GroupTurns(drawing, hydrogens, rings, bondLength).run();
+    GroupTurns turns(drawing, hydrogens, rings, bondLength);
+    turns.run();
+    turns.freeHydrogens();
 }
 
 }  // namespace core

@@ -51,11 +51,49 @@ bool insideAnyRing(const std::vector<RingPolygon>& rings, PlaneVector p) {
     return std::any_of(rings.begin(), rings.end(), [&](const RingPolygon& ring) { return insideRing(ring, p); });
 }
 
-std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol) {
+namespace {
+
+// The fewest atoms of a macrocycle.
+constexpr std::size_t kMacrocycle = 12;
+
+}  // namespace
+
+RingEnclosure::RingEnclosure(const std::vector<RingPolygon>& rings, std::uint32_t atomCount)
+    : rings_(rings), bridged_(atomCount + 1, false) {
+    for (std::size_t i = 0; i < rings.size(); ++i)
+        for (std::size_t j = i + 1; j < rings.size(); ++j) {
+            // Rings that share more than one bond share three atoms or more. A macrocycle drawn round
+            // a small ring it shares bonds with is no cage: its hydrogens stand outside.
+            if (rings[i].atoms.size() >= kMacrocycle || rings[j].atoms.size() >= kMacrocycle) continue;
+            std::size_t shared = 0;
+            for (const std::uint32_t a : rings[i].atoms) shared += std::count(rings[j].atoms.begin(), rings[j].atoms.end(), a);
+            if (shared < 3) continue;
+            for (const RingPolygon* ring : {&rings[i], &rings[j]})
+                for (const std::uint32_t a : ring->atoms)
+                    if (a < bridged_.size()) bridged_[a] = true;
+        }
+}
+
+bool RingEnclosure::encloses(std::uint32_t atom, PlaneVector p) const {
+    if (atom < bridged_.size() && bridged_[atom]) return true;
+    return std::any_of(rings_.begin(), rings_.end(), [&](const RingPolygon& ring) {
+        return std::find(ring.atoms.begin(), ring.atoms.end(), atom) == ring.atoms.end() && insideRing(ring, p);
+    });
+}
+
+std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol, InsideRings counted) {
     const std::vector<RingPolygon> rings = ringPolygons(mol);
+    const RingEnclosure enclosure(rings, mol.nAtoms());
     std::int32_t count = 0;
-    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a)
-        if (mol.atoms().GetPeriodicPosition(a) == chem::kHydrogen && insideAnyRing(rings, atomPosition(mol.atoms(), a))) ++count;
+    for (std::uint32_t a = 1; a <= mol.nAtoms(); ++a) {
+        if (mol.atoms().GetPeriodicPosition(a) != chem::kHydrogen || !insideAnyRing(rings, atomPosition(mol.atoms(), a)))
+            continue;
+        if (counted == InsideRings::Mendable && mol.atoms().GetNB(a) == 1) {
+            const std::uint32_t carrier = mol.atoms().GetAC(a, 1);
+            if (enclosure.encloses(carrier, atomPosition(mol.atoms(), carrier))) continue;
+        }
+        ++count;
+    }
     return count;
 }
 

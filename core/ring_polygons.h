@@ -26,7 +26,26 @@ std::vector<RingPolygon> ringPolygons(const TSimpleMolecule& mol);
 bool insideRing(const RingPolygon& ring, PlaneVector p);
 bool insideAnyRing(const std::vector<RingPolygon>& rings, PlaneVector p);
 
-// The hydrogen atoms of mol that stand inside the polygon of one of its rings.
-std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol);
+// The atoms round which no place keeps every hydrogen out of the rings: an atom that stands inside
+// the polygon of a ring it is no member of (a group drawn inside a macrocycle), or one of a bridged
+// system, two of whose rings share more than one bond (drawn flat, a bridge crosses the inside of the
+// other rings' outline, and the outline need not be one of the smallest rings).
+class RingEnclosure {
+public:
+    RingEnclosure(const std::vector<RingPolygon>& rings, std::uint32_t atomCount);
+    // Whether atom, standing at p, is one of them.
+    [[nodiscard]] bool encloses(std::uint32_t atom, PlaneVector p) const;
+
+private:
+    const std::vector<RingPolygon>& rings_;
+    std::vector<bool> bridged_;  // by atom number
+};
+
+// Which hydrogens inside rings are counted: all, or those whose own atom the rings do not enclose
+// (RingEnclosure), which a placement of the hydrogens can mend.
+enum class InsideRings { All, Mendable };
+// The hydrogen atoms of mol that stand inside the polygon of one of its rings, those counted. The
+// connection table must be current.
+std::int32_t hydrogensInsideRings(const TSimpleMolecule& mol, InsideRings counted = InsideRings::All);
 
 }  // namespace core

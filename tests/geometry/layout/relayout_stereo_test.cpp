@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,18 +269,52 @@ TEST_F(RelayoutOfForeignDrawings, ThreeDimensionalRecordsLaidOutAnewAreFlat) {
     }
 }
 
+// A polycycle written with every hydrogen, the same without them, and the standard key of both.
+struct Polycycle {
+    const char* name;
+    const char* withHydrogens;
+    const char* without;
+    const char* key;
+};
+
+// Each layout of each polycycle with every hydrogen beside its drawing without them: the hydrogens
+// add no crossing, no two atoms cover each other's labels, the key is kept, and no hydrogen stands
+// inside a ring but, where counted is Mendable, those of atoms the rings enclose.
+void expectHydrogensReadAsWithout(std::span<const Polycycle> cases, core::InsideRings counted) {
+    const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
+        {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},
+        {"rule layout", [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); }},
+    };
+    auto laidOut = [](const char* smiles, const std::function<void(core::TSimpleMolecule&)>& layOut) {
+        auto mol = std::make_unique<core::TSimpleMolecule>();
+        std::string problem;
+        EXPECT_TRUE(exchange::ReadSmiles(smiles, *mol, false, &problem)) << problem;
+        mol->DefineConn();
+        layOut(*mol);
+        mol->DefineConn();
+        return mol;
+    };
+    for (const auto& [layoutName, layOut] : layouts)
+        for (const Polycycle& c : cases) {
+            SCOPED_TRACE(std::string(layoutName) + ", " + c.name);
+            const auto drawing = laidOut(c.withHydrogens, layOut);
+            const auto bare = laidOut(c.without, layOut);
+            EXPECT_EQ(core::hydrogensInsideRings(*drawing, counted), 0);
+            EXPECT_LE(core::CountCrossings(*drawing, false, 0), core::CountCrossings(*bare, false, 0));
+            const double third = drawing->AverageBondLength() / 3;
+            for (std::uint32_t a = 1; a <= drawing->nAtoms(); ++a)
+                for (std::uint32_t b = a + 1; b <= drawing->nAtoms(); ++b)
+                    EXPECT_GE(drawing->interatomicDistance(a, b), third) << "atoms " << a << " and " << b;
+            EXPECT_EQ(MoleculeToInChIKey(*drawing, false), c.key);
+        }
+}
+
 // Polycyclic natural products written with every hydrogen: the hydrogens of a crowded ring system
 // crossed the bonds of neighbouring groups, and the rule layout kept its drawing with methyl
 // hydrogens inside the rings. In both layouts no hydrogen stands inside a ring, the hydrogens add no
 // crossing to the drawing of the same molecule without them, no two atoms cover each other's labels,
 // and the key is kept.
 TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
-    struct Polycycle {
-        const char* name;
-        const char* withHydrogens;
-        const char* without;
-        const char* key;
-    };
     const Polycycle cases[] = {
         {"diosgenin, a spiroketal sapogenin",
          "C([C@]1([H])C([H])([H])C([H])([H])[C@@]2([C@](C([H])([H])[H])([H])[C@@]3([H])[C@@]([H])(O2)C([H])([H])[C@]2([H])[C@]3("
@@ -304,38 +339,64 @@ TEST_F(RelayoutOfForeignDrawings, PolycyclesWithEveryHydrogenReadAsWithout) {
          "C([C@@]12C([H])([H])C([H])([H])[C@](O[H])([H])C(C([H])([H])[H])(C([H])([H])[H])[C@@]1([H])[C@](O[H])([H])[C@@](O"
          "[H])([H])[C@]1(C([H])([H])[H])O[C@@](C([H])([H])[H])(C(=C([H])[H])[H])C([H])([H])C(=O)[C@]21O[H])([H])([H])[H]",
          "C[C@@]12CC[C@@H](O)C(C)(C)[C@H]1[C@@H](O)[C@H](O)[C@]1(C)O[C@@](C)(C=C)CC(=O)[C@]21O", "MZENSVUAWLVOOL-WJMXJCMUSA-N"},
+        // The angular methyls' hydrogens beside the 11-hydroxyl crossed a bond at every turn, fan and
+        // length the group turns try; one alone, in any direction and shorter, stands clear.
+        {"cortisol, an 11-hydroxy steroid",
+         "C([C@]12C([H])([H])C([H])([H])C(=O)C([H])=C1C([H])([H])C([H])([H])[C@]1([H])[C@]2([H])[C@](O[H])([H])C([H])([H])[C@@]2("
+         "C([H])([H])[H])[C@@]1([H])C([H])([H])C([H])([H])[C@@]2(C(=O)C(O[H])([H])[H])O[H])([H])([H])[H]",
+         "C[C@]12CCC(=O)C=C1CC[C@@H]1[C@@H]2[C@@H](O)C[C@@]2(C)[C@H]1CC[C@@]2(C(=O)CO)O", "JYGXADMDTFJGBT-VWUMJDOOSA-N"},
+        // A ring hydrogen beside the 18-methyl and the 19-hydroxymethyl of the rule layout's steroid
+        // found no place 20 degrees clear of its neighbours' bonds that crossed none.
+        {"ouabain, a cardiac glycoside",
+         "C([C@]1([H])[C@](O[H])([H])[C@@](O[H])([H])[C@](O[H])([H])[C@@](O[C@@]2([H])C([H])([H])[C@]3([H])C([H])([H])C([H])(["
+         "H])[C@]4([H])[C@@]([H])([C@@]3(C(O[H])([H])[H])C([H])([H])[C@]2(O[H])[H])[C@](O[H])([H])C([H])([H])[C@@]2(C([H])([H])["
+         "H])[C@]4(O[H])C([H])([H])C([H])([H])[C@@]2(C2=C([H])C(=O)OC2([H])[H])[H])([H])O1)([H])([H])[H]",
+         "C[C@@H]1[C@@H](O)[C@H](O)[C@@H](O)[C@H](O[C@H]2C[C@@H]3CC[C@@H]4[C@@H]([C@@]3(CO)C[C@H]2O)[C@@H](O)C[C@@]2(C)[C@]4(O)"
+         "CC["
+         "C@@H]2C2=CC(=O)OC2)O1",
+         "UMCBOQCQKHKKFS-WHQSNYLUSA-N"},
         // No polycycle, but the same fault: a phenyl with its hydrogens was turned across the other
         // aryl to take one hydrogen out of a ring.
         {"a dianilinopyrazolopyrimidine",
          "Clc1c([H])c([H])c([H])c(N(c2nn([H])c3nc([H])nc(N(c4c([H])c([H])c([H])c([H])c4[H])[H])c23)[H])c1[H]",
          "Clc1cccc(Nc2n[nH]c3ncnc(Nc4ccccc4)c23)c1", "XCZCKVIRXXMKJC-UHFFFAOYSA-N"},
     };
-    const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
-        {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},
-        {"rule layout", [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); }},
+    expectHydrogensReadAsWithout(cases, core::InsideRings::All);
+}
+
+// Cages and macrocycles written with every hydrogen: an inner bridge drawn inside the outline, or a
+// group drawn inside a macrocycle, has no place for its hydrogens outside the rings, and they crossed
+// the ring bonds (camphor in the whole layout, the cedrane and erythromycin in both); the rule layout
+// kept its own crossed drawing of paclitaxel, for the drawing with the hydrogens set aside had
+// hydrogens of such atoms inside rings. Those are drawn short inside, across no bond.
+TEST_F(RelayoutOfForeignDrawings, CagesAndMacrocyclesWithEveryHydrogenCrossNoBond) {
+    const Polycycle cases[] = {
+        {"camphor", "C(C1(C([H])([H])[H])[C@]2([H])C([H])([H])C([H])([H])[C@@]1(C([H])([H])[H])C(=O)C2([H])[H])([H])([H])[H]",
+         "CC1(C)[C@@H]2CC[C@@]1(C)C(=O)C2", "DSSYKIVIOFKYAU-XCBNKYQSSA-N"},
+        // A ring atom of the cage whose hydrogens crossed the front bonds at every place outside the
+        // smallest rings: the outline they cross is not one of them.
+        {"a cedrane-like tricycle",
+         "C([C@]1([H])C([H])([H])C([H])([H])[C@@]23C([H])([H])[C@]1([H])C([H])([H])[C@]2([H])C3(C([H])([H])[H])C([H])([H])[H])(["
+         "H])([H])[H]",
+         "C[C@@H]1CC[C@@]23C[C@@H]1C[C@@H]2C3(C)C", "JRFONXMZKFSKMC-DTHBNOIPSA-N"},
+        {"erythromycin",
+         "C(C([C@]1([H])[C@@](C([H])([H])[H])(O[H])[C@@](O[H])([H])[C@](C([H])([H])[H])([H])C(=O)[C@@](C([H])([H])[H])([H])C(["
+         "H])([H])[C@@](C([H])([H])[H])(O[H])[C@@](O[C@@]2([H])[C@@](O[H])([H])[C@](N(C([H])([H])[H])C([H])([H])[H])([H])C([H])(["
+         "H])[C@](C([H])([H])[H])([H])O2)([H])[C@](C([H])([H])[H])([H])[C@@](O[C@@]2([H])C([H])([H])[C@@](C([H])([H])[H])(OC(["
+         "H])([H])[H])[C@](O[H])([H])[C@@](C([H])([H])[H])([H])O2)([H])[C@](C([H])([H])[H])([H])C(=O)O1)([H])[H])([H])([H])[H]",
+         "CC[C@@H]1[C@@](C)(O)[C@H](O)[C@@H](C)C(=O)[C@H](C)C[C@@](C)(O)[C@H](O[C@H]2[C@H](O)[C@@H](N(C)C)C[C@@H](C)O2)[C@@H](C)["
+         "C@H](O[C@H]2C[C@@](C)(OC)[C@@H](O)[C@H](C)O2)[C@@H](C)C(=O)O1",
+         "ULGZDMOVFRHVEP-RWJQBGPGSA-N"},
+        {"paclitaxel",
+         "c1([H])c(C(N([C@@](c2c([H])c([H])c([H])c([H])c2[H])([C@@](O[H])(C(=O)O[C@@]2([H])C([H])([H])[C@@]3(O[H])[C@](OC(c4c(["
+         "H])c([H])c([H])c([H])c4[H])=O)([H])[C@]4([H])[C@@](C([H])([H])[H])([C@](O[H])([H])C([H])([H])[C@@]5([H])OC([H])([H])"
+         "[C@]54OC(C([H])([H])[H])=O)C(=O)[C@@](OC(C([H])([H])[H])=O)([H])C(=C2C([H])([H])[H])C3(C([H])([H])[H])C([H])([H])["
+         "H])[H])[H])[H])=O)c([H])c([H])c([H])c1[H]",
+         "c1c(C(N[C@@H](c2ccccc2)[C@@H](O)C(=O)O[C@H]2C[C@@]3(O)[C@@H](OC(c4ccccc4)=O)[C@@H]4[C@@](C)([C@@H](O)C[C@H]5OC[C@]"
+         "54OC(C)=O)C(=O)[C@H](OC(C)=O)C(=C2C)C3(C)C)=O)cccc1",
+         "RCINICONZNJXQF-YUKVPPSFSA-N"},
     };
-    auto laidOut = [](const char* smiles, const std::function<void(core::TSimpleMolecule&)>& layOut) {
-        auto mol = std::make_unique<core::TSimpleMolecule>();
-        std::string problem;
-        EXPECT_TRUE(exchange::ReadSmiles(smiles, *mol, false, &problem)) << problem;
-        mol->DefineConn();
-        layOut(*mol);
-        mol->DefineConn();
-        return mol;
-    };
-    for (const auto& [layoutName, layOut] : layouts)
-        for (const Polycycle& c : cases) {
-            SCOPED_TRACE(std::string(layoutName) + ", " + c.name);
-            const auto drawing = laidOut(c.withHydrogens, layOut);
-            const auto bare = laidOut(c.without, layOut);
-            EXPECT_EQ(core::hydrogensInsideRings(*drawing), 0);
-            EXPECT_LE(core::CountCrossings(*drawing, false, 0), core::CountCrossings(*bare, false, 0));
-            const double third = drawing->AverageBondLength() / 3;
-            for (std::uint32_t a = 1; a <= drawing->nAtoms(); ++a)
-                for (std::uint32_t b = a + 1; b <= drawing->nAtoms(); ++b)
-                    EXPECT_GE(drawing->interatomicDistance(a, b), third) << "atoms " << a << " and " << b;
-            EXPECT_EQ(MoleculeToInChIKey(*drawing, false), c.key);
-        }
+    expectHydrogensReadAsWithout(cases, core::InsideRings::Mendable);
 }
 
 }  // namespace

@@ -25,6 +25,32 @@ namespace {
 
 constexpr double kTurn = 2 * std::numbers::pi;
 
+// The pairs of atoms of mol closer than half its mean bond.
+std::int32_t crowdedPairs(const TSimpleMolecule& mol) {
+    const double half = mol.AverageBondLength() / 2, reach = half * half;
+    const std::vector<PlaneVector> at = atomPositions(mol.atoms());
+    std::int32_t count = 0;
+    for (std::uint32_t i = 1; i < at.size(); ++i)
+        for (std::uint32_t j = i + 1; j < at.size(); ++j) {
+            const PlaneVector d = at[i] - at[j];
+            count += d.x * d.x + d.y * d.y < reach ? 1 : 0;
+        }
+    return count;
+}
+
+// The rules draw a bridged skeleton after the drawing they start from: where their first drawing
+// crosses bonds, a layout started from it may clear them, as laying out again a drawing without
+// hydrogens does. The first drawing stays unless the second crosses fewer bonds with no more pairs
+// of atoms crowded (a bridge folded onto its ring crosses nothing but hides an atom).
+void layOutAgainWhereCrossed(TSimpleMolecule& drawing, const std::function<void(TSimpleMolecule&)>& layOut) {
+    const std::int32_t crossings = CountCrossings(drawing, false, 0);
+    if (crossings == 0) return;
+    TSimpleMolecule again;
+    again.MoleculeCopy(&drawing);
+    layOut(again);
+    if (CountCrossings(again, false, 0) < crossings && crowdedPairs(again) <= crowdedPairs(drawing)) drawing.MoleculeCopy(&again);
+}
+
 // The ways count hydrogens may leave an atom whose bonds leave at the given angles: each gap between
 // those bonds shared evenly among them, or the whole turn when there are none. Each
 // even share is followed by the same turned by up to a third of its spacing either way. widerOnly (an
@@ -293,19 +319,8 @@ std::vector<std::uint32_t> ExplicitHydrogens::placedIn(const TSimpleMolecule& dr
 }
 
 bool readsWorse(const TSimpleMolecule& drawing, const TSimpleMolecule& other) {
-    auto crowded = [](const TSimpleMolecule& mol) {
-        const double half = mol.AverageBondLength() / 2, reach = half * half;
-        const std::vector<PlaneVector> at = atomPositions(mol.atoms());
-        std::int32_t count = 0;
-        for (std::uint32_t i = 1; i < at.size(); ++i)
-            for (std::uint32_t j = i + 1; j < at.size(); ++j) {
-                const PlaneVector d = at[i] - at[j];
-                count += d.x * d.x + d.y * d.y < reach ? 1 : 0;
-            }
-        return count;
-    };
     const auto faults = [&](const TSimpleMolecule& mol) {
-        return std::tuple(hydrogensInsideRings(mol, InsideRings::Mendable), CountCrossings(mol, false, 0), crowded(mol));
+        return std::tuple(hydrogensInsideRings(mol, InsideRings::Mendable), CountCrossings(mol, false, 0), crowdedPairs(mol));
     };
     return faults(drawing) > faults(other);
 }
@@ -411,6 +426,9 @@ std::unique_ptr<TSimpleMolecule> redrawWithHydrogensAside(const TSimpleMolecule&
     const std::uint16_t skeletonAnchorBond =
         anchorBond != 0 && anchorBond <= m ? static_cast<std::uint16_t>(bondNumbers[anchorBond]) : 0;
     skeleton.Redraw(work, atoms, bonds, atomsKept, bondsKept, mode, skeletonAnchor, skeletonAnchorBond, call.pushApart);
+    layOutAgainWhereCrossed(skeleton, [&](TSimpleMolecule& drawing) {
+        drawing.Redraw(work, atoms, bonds, atomsKept, bondsKept, mode, skeletonAnchor, skeletonAnchorBond, call.pushApart);
+    });
     double meanLength = 0;
     for (std::uint16_t k = 1; k <= bondsKept; ++k) meanLength += skeleton.BondLength(bonds.GetData(k));
     meanLength /= bondsKept;

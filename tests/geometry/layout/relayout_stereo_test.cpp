@@ -399,5 +399,27 @@ TEST_F(RelayoutOfForeignDrawings, CagesAndMacrocyclesWithEveryHydrogenCrossNoBon
     expectHydrogensReadAsWithout(cases, core::InsideRings::Mendable);
 }
 
+// The rules drew a pinane skeleton, laid out with the hydrogens set aside, with its bridge across
+// the ring, where the same molecule without them, laid out once more from its first drawing, crosses
+// nothing: the skeleton too is laid out again from its first drawing where that crosses bonds. Its
+// bridge stands close to the ring atom across it, as in the drawing without hydrogens.
+TEST_F(RelayoutOfForeignDrawings, RuleLayoutDrawsAPinaneSkeletonAsWithoutHydrogens) {
+    auto laidOut = [](const char* smiles) {
+        auto mol = std::make_unique<core::TSimpleMolecule>();
+        std::string problem;
+        EXPECT_TRUE(exchange::ReadSmiles(smiles, *mol, false, &problem)) << problem;
+        mol->DefineConn();
+        mol->RedrawMolecule();
+        mol->DefineConn();
+        return mol;
+    };
+    const auto drawing =
+        laidOut("C(C1=C([H])C([H])([H])[C@]2([H])C([H])([H])[C@@]1([H])C2(C([H])([H])[H])C([H])([H])[H])([H])([H])[H]");
+    const auto bare = laidOut("CC1=CC[C@@H]2C[C@H]1C2(C)C");
+    EXPECT_EQ(core::CountCrossings(*drawing, false, 0), core::CountCrossings(*bare, false, 0));
+    EXPECT_EQ(core::hydrogensInsideRings(*drawing, core::InsideRings::Mendable), 0);
+    EXPECT_EQ(MoleculeToInChIKey(*drawing, false), "GRWFGVWFFZKLTI-RKDXNWHRSA-N");
+}
+
 }  // namespace
 }  // namespace geometry::layout

@@ -38,6 +38,9 @@ constexpr double kShorterArm = 0.7;
 // from its atom's other bonds, and a double bond's end keeps its hydrogen on its side.
 constexpr int kDirections = 72;
 constexpr double kFreeArms[] = {1.0, 0.85, 0.7, 0.6, 0.5};
+// ... and shorter still for an atom the rings enclose (a methyl inside a cage), whose hydrogens have
+// no way out of the rings: still longer than the third of a bond at which labels cover each other.
+constexpr double kEnclosedArm = 0.42;
 constexpr double kFreeMargin = std::numbers::pi / 12;
 
 // Atoms that turn together about a pivot.
@@ -375,10 +378,10 @@ private:
         return swapped;
     }
 
-    // Every direction round the hydrogen's atom and every length of kFreeArms: the place with the
-    // fewest faults is taken where they are fewer than where it stands, the longest of those, then
-    // the one farthest from the atoms near. The wedges, set anew after the layout, keep its centre's
-    // configuration.
+    // Every direction round the hydrogen's atom and every length of kFreeArms (and kEnclosedArm for
+    // an atom the rings enclose): the place with the fewest faults is taken where they are fewer than
+    // where it stands, the longest of those, then the one farthest from the atoms near. The wedges,
+    // set anew after the layout, keep its centre's configuration.
     void freeHydrogen(std::uint32_t h) {
         const Rotor alone{neighbours_[h].front(), {h}};
         moving_[h] = true;
@@ -390,7 +393,9 @@ private:
             const bool inside = enclosure_.encloses(alone.pivot, centre);
             auto best = std::tuple(now.faults(inside), -std::numeric_limits<double>::infinity(), 0.0);
             const DoubleBondSides sides(mol_, std::span(&alone.pivot, 1));
-            for (const double arm : kFreeArms)
+            std::vector<double> arms(std::begin(kFreeArms), std::end(kFreeArms));
+            if (inside) arms.push_back(kEnclosedArm);
+            for (const double arm : arms)
                 for (int step = 0; step < kDirections; ++step) {
                     const double angle = kTurn * step / kDirections;
                     const PlaneVector towards{std::cos(angle), std::sin(angle)};

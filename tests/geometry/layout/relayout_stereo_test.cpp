@@ -277,14 +277,18 @@ struct Polycycle {
     const char* key;
 };
 
-// Each layout of each polycycle with every hydrogen beside its drawing without them: the hydrogens
-// add no crossing, no two atoms cover each other's labels, the key is kept, and no hydrogen stands
-// inside a ring but, where counted is Mendable, those of atoms the rings enclose.
-void expectHydrogensReadAsWithout(std::span<const Polycycle> cases, core::InsideRings counted) {
-    const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> layouts[] = {
+enum class Layouts { Both, WholeOnly };
+
+// Each layout (or the whole-molecule one alone) of each polycycle with every hydrogen beside its
+// drawing without them: the hydrogens add no crossing, no two atoms cover each other's labels, the
+// key is kept, and no hydrogen stands inside a ring but, where counted is Mendable, those of atoms
+// the rings enclose.
+void expectHydrogensReadAsWithout(std::span<const Polycycle> cases, core::InsideRings counted, Layouts checked = Layouts::Both) {
+    const std::pair<const char*, std::function<void(core::TSimpleMolecule&)>> both[] = {
         {"whole-molecule layout", [](core::TSimpleMolecule& mol) { FineRedrawMolecule(mol); }},
         {"rule layout", [](core::TSimpleMolecule& mol) { mol.RedrawMolecule(); }},
     };
+    const auto layouts = std::span(both).first(checked == Layouts::Both ? 2 : 1);
     auto laidOut = [](const char* smiles, const std::function<void(core::TSimpleMolecule&)>& layOut) {
         auto mol = std::make_unique<core::TSimpleMolecule>();
         std::string problem;
@@ -397,6 +401,19 @@ TEST_F(RelayoutOfForeignDrawings, CagesAndMacrocyclesWithEveryHydrogenCrossNoBon
          "RCINICONZNJXQF-YUKVPPSFSA-N"},
     };
     expectHydrogensReadAsWithout(cases, core::InsideRings::Mendable);
+}
+
+// A methyl on a bridging nitrogen drawn inside a cage, in the whole-molecule layout: its hydrogens
+// have no way out of the rings, and one crossed a ring bond at every direction at half a bond; a
+// little shorter, it stands clear. (The rule layout's drawing of morphine crosses bonds of its own.)
+TEST_F(RelayoutOfForeignDrawings, WholeLayoutDrawsAnEnclosedMethylShorterRatherThanAcrossABond) {
+    const Polycycle cases[] = {
+        {"morphine",
+         "C1([H])=C([H])[C@@](O[H])([H])[C@]2([H])Oc3c4c(c([H])c([H])c3O[H])C([H])([H])[C@]3([H])[C@@]1([H])[C@]24C([H])([H])C(["
+         "H])([H])N3C([H])([H])[H]",
+         "C1=C[C@H](O)[C@@H]2Oc3c4c(ccc3O)C[C@@H]3[C@H]1[C@]24CCN3C", "BQJCRHHNABKAKU-KBQPJGBKSA-N"},
+    };
+    expectHydrogensReadAsWithout(cases, core::InsideRings::Mendable, Layouts::WholeOnly);
 }
 
 // The rules drew a pinane skeleton, laid out with the hydrogens set aside, with its bridge across

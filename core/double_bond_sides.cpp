@@ -40,9 +40,10 @@ DoubleBondSides::DoubleBondSides(const TSimpleMolecule& mol, std::span<const std
         for (const auto& [end, other] : {std::pair(first, second), std::pair(second, first)}) {
             const PlaneVector from = atomPosition(mol.atoms(), end), axis = atomPosition(mol.atoms(), other) - from;
             for (const std::uint32_t neighbour : neighbours(end)) {
+                if (neighbour == other) continue;
                 const PlaneVector arm = atomPosition(mol.atoms(), neighbour) - from;
                 const double sign = cross(axis, arm) > 0 ? 1 : -1;
-                if (neighbour != other && clearlyOnSide(axis, arm, sign)) sides_.push_back({end, other, neighbour, sign});
+                sides_.push_back({end, other, neighbour, clearlyOnSide(axis, arm, sign) ? sign : 0});
             }
         }
     }
@@ -50,9 +51,17 @@ DoubleBondSides::DoubleBondSides(const TSimpleMolecule& mol, std::span<const std
 
 bool DoubleBondSides::kept(const TSimpleMolecule& mol) const {
     const TAtomArray& at = mol.atoms();
-    return std::all_of(sides_.begin(), sides_.end(), [&](const Side& s) {
+    const auto onSide = [&](const Side& s, double sign) {
         const PlaneVector from = atomPosition(at, s.end);
-        return clearlyOnSide(atomPosition(at, s.other) - from, atomPosition(at, s.neighbour) - from, s.sign);
+        return clearlyOnSide(atomPosition(at, s.other) - from, atomPosition(at, s.neighbour) - from, sign);
+    };
+    return std::all_of(sides_.begin(), sides_.end(), [&](const Side& s) {
+        if (s.sign != 0) return onSide(s, s.sign);
+        // One that stood on the line may stay there or go to the side no other neighbour of its
+        // end takes: on another's side the pair reads by its order round the end.
+        return std::none_of(sides_.begin(), sides_.end(), [&](const Side& t) {
+            return t.end == s.end && t.other == s.other && t.neighbour != s.neighbour && t.sign != 0 && onSide(s, t.sign);
+        });
     });
 }
 

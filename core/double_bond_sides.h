@@ -19,18 +19,19 @@ bool clearlyOnSide(PlaneVector axis, PlaneVector arm, double side);
 class DoubleBondSides {
 public:
     // The sides of the double bonds at the given atoms that the other neighbours of their ends stand
-    // clearly on, as mol is drawn now.
+    // clearly on, as mol is drawn now, and the neighbours that stand on a bond's line.
     DoubleBondSides(const TSimpleMolecule& mol, std::span<const std::uint32_t> atoms);
     // ... of every double bond of mol.
     explicit DoubleBondSides(const TSimpleMolecule& mol);
-    // Whether each of those neighbours still stands clearly on its side in mol.
+    // Whether each of those neighbours still stands clearly on its side in mol, and none that stood on
+    // a line has gone to the side of its end's other neighbour.
     [[nodiscard]] bool kept(const TSimpleMolecule& mol) const;
 
 private:
     DoubleBondSides(const TSimpleMolecule& mol, std::span<const std::uint32_t> atoms, bool every);
     struct Side {
         std::uint32_t end, other, neighbour;
-        double sign;
+        double sign;  // 0: on the bond's line
     };
     std::vector<Side> sides_;
 };

@@ -252,7 +252,9 @@ TEST_F(StereoKeys, ADoubleBondDrawnWithANeighbourInLineKeepsItsConfiguration) {
 // dienyl chain, a kinase inhibitor's oxindole); a marked hydrogen that is its end's only other
 // neighbour was left on the bond's line, and the configuration open. The crowded groups' turns and
 // swaps, and the crossing search after the hydrogens are back, took a neighbour of a double bond
-// across its line (cinnamic acid, a benzylidene norcamphor, a 1,1-diarylbutene).
+// across its line (cinnamic acid, a benzylidene norcamphor, a 1,1-diarylbutene), and the lone
+// hydrogen's last resort took a cyclooctene's hydrogen from the bond's line to its ring
+// neighbour's side.
 TEST_F(StereoKeys, HydrogensWrittenAsAtomsKeepTheirDoubleBondsSides) {
     const KeyCase cases[] = {
         {R"([H]OC(=C1/C(=O)N([C@]2([H])O[C@@]([H])(C([H])([H])[H])[C@@]([H])(O[H])C([H])([H])C2([H])[H])[C@@]([H])([C@]([H])(C(=O)N([H])C([H])([H])[H])C([H])([H])[H])C1=O)/C([H])=C([H])/C(=C(\[H])[C@]([H])(C([H])([H])[H])[C@]1([H])O[C@]2(C([H])([H])[H])O[C@]([H])(C([H])=C([H])[C@@]23OC3([H])[H])[C@@]1([H])C([H])([H])[H])C([H])([H])[H])",
@@ -267,6 +269,7 @@ TEST_F(StereoKeys, HydrogensWrittenAsAtomsKeepTheirDoubleBondsSides) {
          "CFSBOPMAWIBHLM-JYRVWZFOSA-N"},
         {R"(c1(/C(=C(\C([H])(C([H])([H])[H])[H])[H])c2c([H])c([H])c([H])c([H])c2[H])c(c([H])nc([H])c1[H])[H])",
          "QNESXXZUNJWWJB-UUASQNMZSA-N"},
+        {R"(C1(\[H])=C(/[H])C([H])([H])C([H])([H])C([H])([H])C([H])([H])C([H])([H])C1([H])[H])", "URYYVOIYTNXXBN-OWOJBTEDSA-N"},
     };
     for (const KeyCase& c : cases) expectKeyOnEveryRoad(c);
 }

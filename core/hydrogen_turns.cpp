@@ -38,8 +38,9 @@ constexpr double kShorterArm = 0.7;
 // from its atom's other bonds, and a double bond's end keeps its hydrogen on its side.
 constexpr int kDirections = 72;
 constexpr double kFreeArms[] = {1.0, 0.85, 0.7, 0.6, 0.5};
-// ... and shorter still for an atom the rings enclose (a methyl inside a cage), whose hydrogens have
-// no way out of the rings: still longer than the third of a bond at which labels cover each other.
+// ... and shorter still for an atom the rings enclose (a ring atom drawn inside a cage's outline),
+// whose hydrogens have no way out of the rings: still longer than the third of a bond at which
+// labels cover each other.
 constexpr double kEnclosedArm = 0.42;
 constexpr double kFreeMargin = std::numbers::pi / 12;
 

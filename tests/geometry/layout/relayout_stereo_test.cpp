@@ -403,10 +403,11 @@ TEST_F(RelayoutOfForeignDrawings, CagesAndMacrocyclesWithEveryHydrogenCrossNoBon
     expectHydrogensReadAsWithout(cases, core::InsideRings::Mendable);
 }
 
-// A methyl on a bridging nitrogen drawn inside a cage, in the whole-molecule layout: its hydrogens
-// have no way out of the rings, and one crossed a ring bond at every direction at half a bond; a
-// little shorter, it stands clear. (The rule layout's drawing of morphine crosses bonds of its own.)
-TEST_F(RelayoutOfForeignDrawings, WholeLayoutDrawsAnEnclosedMethylShorterRatherThanAcrossABond) {
+// A ring atom beside the bridging nitrogen of morphine, drawn by the whole-molecule layout inside the
+// cage's outline: its hydrogens have no way out of the rings, and one crossed a ring bond at every
+// direction at half a bond; a little shorter, it stands clear. (The rule layout's drawing of morphine
+// crosses bonds of its own.)
+TEST_F(RelayoutOfForeignDrawings, WholeLayoutDrawsAnEnclosedHydrogenShorterRatherThanAcrossABond) {
     const Polycycle cases[] = {
         {"morphine",
          "C1([H])=C([H])[C@@](O[H])([H])[C@]2([H])Oc3c4c(c([H])c([H])c3O[H])C([H])([H])[C@]3([H])[C@@]1([H])[C@]24C([H])([H])C(["

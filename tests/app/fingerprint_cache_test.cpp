@@ -229,15 +229,12 @@ TEST_F(FingerprintCacheOfAnIndex, ThePreparationEndsWithTheIndexAndLeavesDamageT
             engine->prepareFragmentSearch();
             EXPECT_NO_THROW(engine->prepareFragmentSearchOnThisThread());
         }
-        auto query = benzeneQuery();
-        query->AllAboutCycles();
-        try {
-            engine->subStructureSearch(*query, false);
+        if (const auto e = benzeneSearchError(*engine, false)) {
+            EXPECT_EQ(std::string(e->what()), urbDamagedMessage());
+            EXPECT_EQ(e->file(), damaged.string());
+            EXPECT_NE(e->detail().find(": structure 5: molecule record unreadable"), std::string::npos) << e->detail();
+        } else {
             ADD_FAILURE() << "a damaged record was searched";
-        } catch (const UrbFileError& e) {
-            EXPECT_EQ(std::string(e.what()), urbDamagedMessage());
-            EXPECT_EQ(e.file(), damaged.string());
-            EXPECT_NE(e.detail().find(": structure 5: molecule record unreadable"), std::string::npos) << e.detail();
         }
     }
 }

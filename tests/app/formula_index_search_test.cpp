@@ -476,17 +476,14 @@ TEST(FormulaIndexSearchFailure, ADamagedStructureLeavesThePreviousResult) {
     const Lists before = listsOf(*engine);
     for (const bool within : {false, true}) {
         SCOPED_TRACE(within);
-        auto query = benzeneQuery();
-        query->AllAboutCycles();
         // Refused as a damaged structure is refused wherever it is read: the index's message, the
         // file, and the structure with what did not read.
-        try {
-            engine->subStructureSearch(*query, within);
+        if (const auto e = benzeneSearchError(*engine, within)) {
+            EXPECT_EQ(std::string(e->what()), urbDamagedMessage());
+            EXPECT_EQ(e->file(), "damaged.urb");
+            EXPECT_EQ(e->detail(), "damaged.urb: structure 5: molecule record unreadable (Old structure format)");
+        } else {
             ADD_FAILURE() << "a damaged record was searched";
-        } catch (const UrbFileError& e) {
-            EXPECT_EQ(std::string(e.what()), urbDamagedMessage());
-            EXPECT_EQ(e.file(), "damaged.urb");
-            EXPECT_EQ(e.detail(), "damaged.urb: structure 5: molecule record unreadable (Old structure format)");
         }
         EXPECT_EQ(listsOf(*engine), before);
     }
@@ -522,14 +519,11 @@ TEST(FormulaIndexSearchFailure, AnAtomTheWriterNeverStoresIsRefusedAsDamage) {
     } catch (const UrbFileError& e) {
         EXPECT_EQ(e.detail(), detail);
     }
-    auto query = benzeneQuery();
-    query->AllAboutCycles();
-    try {
-        engine->subStructureSearch(*query, false);
+    if (const auto e = benzeneSearchError(*engine, false)) {
+        EXPECT_EQ(std::string(e->what()), urbDamagedMessage());
+        EXPECT_EQ(e->detail(), detail);
+    } else {
         ADD_FAILURE() << "a damaged record was searched";
-    } catch (const UrbFileError& e) {
-        EXPECT_EQ(std::string(e.what()), urbDamagedMessage());
-        EXPECT_EQ(e.detail(), detail);
     }
 }
 

@@ -85,6 +85,17 @@ std::string placeholderKey(int id) {
 
 std::unique_ptr<core::TSimpleMolecule> benzeneQuery() { return substitutedBenzene({}); }
 
+std::optional<UrbFileError> benzeneSearchError(TFormulaUkazatel& engine, bool within) {
+    auto query = benzeneQuery();
+    query->AllAboutCycles();
+    try {
+        engine.subStructureSearch(*query, within);
+    } catch (const UrbFileError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 std::unique_ptr<core::TSimpleMolecule> twoAtomQuery(const char* first, const char* second) {
     Drawing d;
     d.bond(d.atom(first, 0, 0), d.atom(second, kBond, 0));

@@ -24,10 +24,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/formula_index.h"
+#include "app/urb_file.h"
 #include "core/molecule.h"
 #include "tools/urb_builder.h"
 
@@ -43,6 +45,9 @@ std::unique_ptr<core::TSimpleMolecule> benzeneQuery();
 std::unique_ptr<core::TSimpleMolecule> twoAtomQuery(const char* first, const char* second);
 // The molecule of fixture structure id (1..13), as the fixture stores it.
 std::unique_ptr<core::TSimpleMolecule> fixtureMolecule(int id);
+
+// The error a search for the benzene ring, within the result or not, stops with; none where it answers.
+std::optional<UrbFileError> benzeneSearchError(TFormulaUkazatel& engine, bool within);
 
 // The fixture's input, ready for tools::buildUrb.
 tools::UrbBuildInput searchFixtureInput();

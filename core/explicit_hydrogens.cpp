@@ -27,15 +27,8 @@ constexpr double kTurn = 2 * std::numbers::pi;
 
 // The pairs of atoms of mol closer than half its mean bond.
 std::int32_t crowdedPairs(const TSimpleMolecule& mol) {
-    const double half = mol.AverageBondLength() / 2, reach = half * half;
-    const std::vector<PlaneVector> at = atomPositions(mol.atoms());
-    std::int32_t count = 0;
-    for (std::uint32_t i = 1; i < at.size(); ++i)
-        for (std::uint32_t j = i + 1; j < at.size(); ++j) {
-            const PlaneVector d = at[i] - at[j];
-            count += d.x * d.x + d.y * d.y < reach ? 1 : 0;
-        }
-    return count;
+    std::vector<PlaneVector> at = atomPositions(mol.atoms());
+    return countNearPairsInPlace(std::span(at).subspan(1), mol.AverageBondLength() / 2, std::numeric_limits<std::int32_t>::max());
 }
 
 // The rules draw a bridged skeleton after the drawing they start from: where their first drawing

@@ -683,12 +683,13 @@ bool StructureFromInChI(const std::string& text, core::TSimpleMolecule& molecule
     molecule.RedrawMolecule();
     molecule.DefineConn();
     molecule.AllAboutCycles();
-    core::TSimpleMolecule drawn;
-    drawn.MoleculeCopy(&molecule);
-    finishStructure(stereo, molecule, ringDoubleBonds, CentreWedges::amongHydrogens);
     // Judged by the library itself, as every other program reads the drawing: where the centres
-    // read otherwise, their wedges are set once more without the hydrogens.
-    if (anyCentre(stereo) && centreLayers(MoleculeToInChISafe(molecule, false)) != centreLayers(text)) {
+    // read otherwise, their wedges are set once more without the hydrogens, on the drawing kept.
+    const bool centres = anyCentre(stereo);
+    core::TSimpleMolecule drawn;
+    if (centres) drawn.MoleculeCopy(&molecule);
+    finishStructure(stereo, molecule, ringDoubleBonds, CentreWedges::amongHydrogens);
+    if (centres && centreLayers(MoleculeToInChISafe(molecule, false)) != centreLayers(text)) {
         std::vector<GivenDoubleBond> otherRingBonds;
         finishStructure(stereo, drawn, ringDoubleBonds != nullptr ? &otherRingBonds : nullptr, CentreWedges::withoutHydrogens);
         if (centreLayers(MoleculeToInChISafe(drawn, false)) == centreLayers(text)) {
